@@ -1,0 +1,35 @@
+// Stopping long work in time, and spreading it over the threads that the host lends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "base/error.h"
+
+namespace kvo {
+
+// What all the threads of one request look at. Once it says stop, it keeps saying so.
+struct Watch {
+  int64_t start_time = y_time();
+  uint32_t time_limit = 0;  // seconds; 0: none
+  std::atomic<ErrorCode> abort_code = ErrorCode::kNone;
+};
+
+// True, with the reason as the last error, when time has run out, the host has interrupted or
+// another thread has given up. Only the request's own thread asks the kernel.
+bool MustStop(Watch& watch);
+
+// How many threads a request may use: all of the group's, when they are at least two and all idle,
+// else none.
+uint32_t UsableThreads(tagHYTGROUP* group);
+
+// Runs work(0) to work(count - 1) on the group, or on this thread when it has no usable threads.
+// As each ends, `finished` runs on this thread, with a failed job's error as the last error. When
+// it answers false or the watch says stop, no more jobs start, the running ones are told to stop
+// and waited for, and the first reason is the last error.
+bool RunJobs(tagHYTGROUP* group, Watch& watch, size_t count,
+             const std::function<bool(size_t job)>& work,
+             const std::function<bool(size_t job, bool succeeded)>& finished);
+
+}  // namespace kvo
