@@ -1,7 +1,7 @@
 #include "text/word_cutter.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace kernel {
 namespace {
@@ -109,24 +109,37 @@ std::string_view CutToTermSize(std::string_view word, int32_t charset) {
   }
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<uint8_t>(c) < kFirstNonAscii; });
+}
+
+// Both copy a word to `out` in the other case. Only in ASCII can that go byte by byte: elsewhere a
+// trail byte may look like a letter.
+std::string_view Lowered(std::string_view word, int32_t charset, char* out) {
+  if (IsAscii(word)) {
+    std::transform(word.begin(), word.end(), out, [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+  } else {
+    Y_ToLowerStr(out, static_cast<ptrdiff_t>(word.copy(out, word.size())), charset);
+  }
+  return {out, word.size()};
+}
+
+std::string_view Raised(std::string_view word, int32_t charset, char* out) {
+  Y_ToUpperStr(out, static_cast<ptrdiff_t>(word.copy(out, word.size())), charset);
+  return {out, word.size()};
+}
+
 void Fold(WordCutter& cutter, Word& word) {
   const std::string_view written = word.folded;
-  bool is_ascii = true;
-  for (size_t i = 0; i < written.size(); ++i) {
-    const char c = written[i];
-    is_ascii &= static_cast<uint8_t>(c) < kFirstNonAscii;
-    cutter.folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  if (!is_ascii) {
-    std::memcpy(cutter.folded, written.data(), written.size());  // a trail byte is no capital
-    Y_ToLowerStr(cutter.folded, static_cast<ptrdiff_t>(written.size()), cutter.charset);
-  }
-  const std::string_view lowered(cutter.folded, written.size());
+  const std::string_view lowered = Lowered(written, cutter.charset, cutter.folded);
   const size_t first = Y_CharLength(written.data(), written.size(), cutter.charset);
-  if (written.substr(first) != lowered.substr(first)) {
-    word.case_form = CaseForm::kUpper;
-  } else if (written != lowered) {
-    word.case_form = CaseForm::kCapitalized;
+  if (written.substr(0, first) != lowered.substr(0, first)) {
+    char raised[YKS_TERM_SIZE];
+    const bool has_small_letter = written != Raised(written, cutter.charset, raised);
+    word.case_form = has_small_letter ? CaseForm::kCapitalized : CaseForm::kUpper;
   }
   if (!cutter.keeps_case) word.folded = lowered;
 }

@@ -17,9 +17,9 @@ namespace kernel {
 
 // How a word was written before it was folded.
 enum class CaseForm : uint8_t {
-  kLower,        // no capital; also numbers and ideographs
-  kCapitalized,  // a capital at the start and nowhere else
-  kUpper         // a capital after the start
+  kLower,        // it does not begin with a capital; also numbers and ideographs
+  kCapitalized,  // it begins with a capital, and has small letters too
+  kUpper         // it begins with a capital, and has no small letter
 };
 
 // Where a word stands. Everything counts from 0.
