@@ -212,7 +212,8 @@ YKF_KERNEL_API char* YKF_GetColumnAttrib(uint32_t database, uint32_t column);
 YKF_KERNEL_API int YKF_GetFormatDict(uint16_t id, tagYKS_FormatDict* format);
 YKF_KERNEL_API int YKF_GetDBMaintDate(uint32_t database, uint32_t* date);
 // Whether the user may read a column (0: every column) of the view, or of the database when `view`
-// is 0. Owners, administrators and the users of public sources may. Sets no error.
+// is 0. A view's column goes by the view's own id for it. Owners, administrators and the users of
+// public sources may. Sets no error.
 YKF_KERNEL_API int YKF_CheckAccessToken(uint32_t user, uint32_t group, uint32_t view,
                                         uint32_t database, uint32_t column);
 
@@ -290,8 +291,8 @@ typedef struct tagYKS_DATACtrl {
   uint32_t as_text;  // numbers and dates are printed, and the markers apply
 } tagYKS_DATACtrl;
 
-// Without `as_text` a number or a date is its key, and the several values of a string column are
-// joined by carriage returns.
+// Without `as_text` a number or a date is its key, the several values of a string column are joined
+// by carriage returns, and each word in a dictionary's relation column ends with a zero.
 typedef struct tagYKS_DATAColumn {
   uint32_t id;
   char type[YKS_TYPE_SIZE];
@@ -316,7 +317,7 @@ typedef struct tagYKS_DATARecord {
 
 // A value as it is stored, read-only and valid while the handle is open.
 typedef struct tagYKS_DATAValue {
-  const char* bytes;  // null: no value, or no such record. Equal addresses mean equal values
+  const char* bytes;  // null: no value, or no readable record. Equal addresses mean equal values
   uint32_t length;
 } tagYKS_DATAValue;
 
@@ -459,7 +460,7 @@ typedef struct tagYKS_INDEXLimit {
   uint32_t mask;       // YKS_LIMIT_VALUE: the bits that tell which attribute a unit carries
   uint32_t bits;       // YKS_LIMIT_BITS: its flag. YKS_LIMIT_OBJECTS: the value to compare with
   uint32_t value;      // YKS_LIMIT_VALUE: the attribute word to compare with
-  uint32_t has_value;  // the attribute carries a value, and the entry gave one
+  uint32_t has_value;  // the attribute carries a value
   uint32_t is_flag;    // the attribute is only there or not
 } tagYKS_INDEXLimit;
 
@@ -519,6 +520,154 @@ YKF_KERNEL_API tagYKS_LEXICON* YKF_OpenLexicon(const char* name, const char* own
 YKF_KERNEL_API const char* YKF_FindLexiconFirst(tagYKS_LEXICON* lexicon, const char* pattern);
 YKF_KERNEL_API const char* YKF_FindLexiconNext(tagYKS_LEXICON* lexicon);
 YKF_KERNEL_API void YKF_CloseLexicon(tagYKS_LEXICON* lexicon);
+
+// ---- Loading ----
+//
+// A load changes a home in one step, at its commit; docs/catalog.md tells what each option means.
+// Texts are UTF-8, and a null one is empty. Whatever a definition names must exist in the home or
+// have been defined before it. The prompt of YKE_BAD_DEFINITION says what is wrong. After a
+// failure the load can only be closed.
+
+typedef struct tagYKS_LOAD tagYKS_LOAD;
+
+typedef struct tagYKS_ConfigDef {
+  uint32_t memory_megabytes;  // 0: what the machine has
+  uint32_t time_limit;
+  uint32_t result_limit;
+  int32_t extended_result_limit;
+  uint32_t thread_divisor;
+  const char* thesaurus;
+  const char* synonyms;
+  const char* antonyms;
+} tagYKS_ConfigDef;
+
+typedef struct tagYKS_UserDef {
+  const char* name;
+  const char* group;
+  uint8_t is_administrator;
+  uint8_t shares_group;
+  uint16_t history;
+  uint16_t virtual_history;
+} tagYKS_UserDef;
+
+typedef struct tagYKS_GrantDef {
+  const char* holder;  // a user, or a group
+  uint8_t to_group;
+  const char* source;          // a database or a view
+  const char* const* columns;  // none: all of them
+  size_t column_count;
+} tagYKS_GrantDef;
+
+enum {
+  YKS_COLUMN_TEXT,
+  YKS_COLUMN_STRING,
+  YKS_COLUMN_INT32,
+  YKS_COLUMN_INT64,
+  YKS_COLUMN_FLOAT,
+  YKS_COLUMN_DOUBLE,
+  YKS_COLUMN_DECIMAL,
+  YKS_COLUMN_DATE,
+  YKS_COLUMN_DOCUMENT,
+  YKS_COLUMN_BINARY,
+  YKS_COLUMN_GROUP
+};
+
+// An attribute that a column declares, or that a stretch of text carries.
+typedef struct tagYKS_Attribute {
+  const char* name;  // its two names are joined by '$'
+  uint8_t has_value;
+  uint32_t value;
+} tagYKS_Attribute;
+
+// Members that mean nothing for the column's type are ignored.
+typedef struct tagYKS_ColumnDef {
+  const char* name;
+  uint8_t type;
+  uint8_t unit_kind;
+  uint8_t limit_kind;
+  uint8_t masks_limit_keys;
+  uint8_t has_weight_bytes;
+  uint8_t marked_forms;
+  uint8_t marks_keys;
+  uint8_t keeps_ideographs_apart;
+  uint8_t ideograph_variants;
+  uint8_t is_public;
+  uint8_t is_hidden;
+  uint8_t is_indexed;
+  uint8_t is_stored;
+  uint8_t group;
+  uint32_t weight;
+  const char* members;  // of a group, as YKF_GetColumnAttrib answers them
+  const tagYKS_Attribute* attributes;
+  size_t attribute_count;
+} tagYKS_ColumnDef;
+
+typedef struct tagYKS_DatabaseDef {
+  const char* name;
+  const char* owner;
+  uint32_t kind;
+  int32_t charset;
+  uint8_t is_public;
+  uint8_t is_unusable;
+  uint8_t is_case_sensitive;
+  uint8_t groups_ideographs;
+  uint8_t updates_by_date;
+  const char* default_column;
+  const tagYKS_ColumnDef* columns;  // dictionaries and lexicons have their own
+  size_t column_count;
+} tagYKS_DatabaseDef;
+
+// A piece of a column's value. A text is its stretches and a string column has one piece for each
+// value; in an antonym record an empty piece parts the two sides. Other columns take one piece.
+typedef struct tagYKS_LoadPiece {
+  uint32_t column;
+  const char* bytes;  // a number or a date is given as text
+  size_t length;
+  const tagYKS_Attribute* attributes;
+  size_t attribute_count;
+  const char* format;   // of a document; empty: plain text
+  uint8_t is_verbatim;  // a document that is not converted to the database's character set
+  uint8_t is_beside;
+  uint8_t is_external;
+} tagYKS_LoadPiece;
+
+// A column of a view, and the column that stands behind it in each member.
+typedef struct tagYKS_ViewColumnDef {
+  const char* name;
+  uint8_t is_public;
+  uint8_t is_hidden;
+  const char* const* sources;  // one for each member
+} tagYKS_ViewColumnDef;
+
+typedef struct tagYKS_ViewDef {
+  const char* name;
+  const char* owner;
+  uint8_t is_public;
+  const char* filter;
+  const char* default_column;
+  const char* const* members;
+  size_t member_count;
+  const tagYKS_ViewColumnDef* columns;  // none: the columns of all members, by name
+  size_t column_count;
+} tagYKS_ViewDef;
+
+// Makes the directory when it is missing, and waits for other loads of it to end.
+YKF_KERNEL_API tagYKS_LOAD* YKF_BeginLoad(const char* directory);
+YKF_KERNEL_API int YKF_DefineConfig(tagYKS_LOAD* load, const tagYKS_ConfigDef* config);
+// These two also take away the rights that the user or the group had.
+YKF_KERNEL_API int YKF_DefineUser(tagYKS_LOAD* load, const tagYKS_UserDef* user);
+YKF_KERNEL_API int YKF_DefineGroup(tagYKS_LOAD* load, const char* name);
+YKF_KERNEL_API int YKF_DefineGrant(tagYKS_LOAD* load, const tagYKS_GrantDef* grant);
+YKF_KERNEL_API int YKF_DefineView(tagYKS_LOAD* load, const tagYKS_ViewDef* view);
+YKF_KERNEL_API int YKF_BeginDatabase(tagYKS_LOAD* load, const tagYKS_DatabaseDef* database);
+// The pieces of a column lie side by side. `state` is 0, or the error with which reading the record
+// fails: YKE_NO_VALUE for a deleted one, or a record state.
+YKF_KERNEL_API int YKF_AddRecord(tagYKS_LOAD* load, const tagYKS_LoadPiece* pieces, size_t count,
+                                 int32_t state);
+YKF_KERNEL_API int YKF_EndDatabase(tagYKS_LOAD* load);
+YKF_KERNEL_API int YKF_CommitLoad(tagYKS_LOAD* load);
+// Abandons the load unless it was committed.
+YKF_KERNEL_API void YKF_CloseLoad(tagYKS_LOAD* load);
 
 // ---- Lexical analysis ----
 
