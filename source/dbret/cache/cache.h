@@ -1,0 +1,23 @@
+// The retrieval cache as a whole. With it a request gets exactly what it would get without.
+#pragma once
+
+#include <cstdint>
+
+#include "kvosearch.h"
+
+namespace kvo {
+
+bool CacheRunning();
+// What it holds now; 0 when it is not running.
+uint32_t CacheSizeMB();
+// Appends a line of statistics to "debug.log" beside the histories.
+bool CacheDebugLog();
+
+// The bodies of the four exports.
+int32_t CacheStart(const tagYKS_RETCacheCFG* config);
+void CacheShut();
+int32_t CacheLoad(const tagYKS_RETSource* source, const char* column, YKF_LoadCallback callback,
+                  void* argument);
+void CacheIdle();
+
+}  // namespace kvo
