@@ -8,6 +8,14 @@
 
 namespace kvo {
 
+// Whether the request asks for its newest few records alone.
+inline bool LimitsRecords(const tagYKS_RetrieveDBRec& request) {
+  return request.limit_records != 0 && request.record_limit != 0;
+}
+
+// The sort that a search asks for, by these keys and still without a result.
+tagYKS_SortDBRec SortRequestOf(const tagYKS_RetrieveDBRec& request, const char* keys);
+
 // Both check the request and compile its texts. The first writes what it settles back.
 bool SearchPlanBuild(tagYKS_RetrieveDBRec& request, SearchPlan& plan);
 // The order text becomes the plan's sort keys.
