@@ -1,0 +1,44 @@
+// The engine as a host runs it: started on a home, with threads to lend.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "kvosearch.h"
+
+namespace host {
+
+struct Server {
+  std::string home;              // absolute, in UTF-8
+  tagHYTGROUP* group = nullptr;  // lent to every request that can use one
+};
+
+// False with the kit's last error, and nothing left running. 0 threads lends no group.
+bool StartServer(Server& server, const std::filesystem::path& home, uint32_t threads);
+// Also shuts the cache.
+void StopServer(Server& server);
+
+// Why a request was not served. The host throws it, and never through the engine.
+struct Refusal {
+  int32_t code = 0;
+  std::string prompt;
+};
+
+// The calling thread's last error.
+Refusal LastRefusal();
+
+// Answers `answer` unless it is 0 or null, by which a call fails.
+template <typename Answer>
+Answer OrRefuse(Answer answer) {
+  if (!answer) throw LastRefusal();
+  return answer;
+}
+
+struct ReportRelease {
+  void operator()(tagYKS_RETReport* report) const { YKF_FreeRetrievalReport(report); }
+};
+using Report = std::unique_ptr<tagYKS_RETReport, ReportRelease>;
+
+}  // namespace host
