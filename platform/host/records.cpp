@@ -14,8 +14,7 @@ std::string_view DeliveredText(const ResultFetchColumn& column) {
   if (column.text == nullptr) return {};
   if (column.length <= 0) return column.text;
   std::string_view text(column.text, static_cast<size_t>(column.length));
-  const bool is_binary = column.type[0] == 'B' || column.format != YKS_FORMAT_TEXT;
-  if (!is_binary && text.back() == '\0') text.remove_suffix(1);
+  if (!IsBinary(column) && text.back() == '\0') text.remove_suffix(1);
   return text;
 }
 
@@ -36,6 +35,10 @@ Record Copy(const ResultFetchRecord& delivered) {
 }
 
 }  // namespace
+
+bool IsBinary(const ResultFetchColumn& column) {
+  return column.type[0] == 'B' || column.format > YKS_FORMAT_XML;
+}
 
 int Y_CALLBACK CollectRecord(void* records, const ResultFetchRecord* record) {
   try {

@@ -21,6 +21,9 @@ struct Record {
   std::vector<RecordColumn> columns;
 };
 
+// Whether the column holds bytes that are no text.
+bool IsBinary(const ResultFetchColumn& column);
+
 // A record callback whose argument is a std::vector<Record>.
 int Y_CALLBACK CollectRecord(void* records, const ResultFetchRecord* record);
 
