@@ -57,6 +57,7 @@ struct LikeExchange {
   uint32_t node_count = 0;
   uint32_t saturated_count = 0;  // nodes for which no later record can be among the best
   uint32_t character_total = 0;  // of the longest LIKE text
+  bool stays_exact = false;      // under an XOR, a LIKE that asked for more would add records
 };
 
 struct CognateDict;

@@ -21,6 +21,16 @@ struct NodeHit {
   uint32_t row = 0;     // of the term or phrase that it came from
 };
 
+// Where a hit starts, as one number that orders hits and to which positions can be added.
+using Place = uint64_t;
+
+inline Place PlaceOf(const NodeHit& hit) {
+  constexpr uint32_t kSignBit = 0x80000000;
+  return Place{hit.segment} << 48 | Place{hit.sentence} << 32 |
+         (static_cast<uint32_t>(hit.position) ^ kSignBit);
+}
+inline Place EndOf(const NodeHit& hit) { return PlaceOf(hit) + hit.length; }
+
 // A node's hits on one record, in ascending order of segment, sentence and position.
 struct NodeHitList {
   RecordId record = kNoRecord;  // that everything here is about

@@ -162,6 +162,7 @@ struct EvaluationPart {
   bool is_cut = false;          // a sibling has emptied the AND above it
   bool is_excluded = false;     // it stands in an operand that a NOT takes away
   bool has_no_words = false;    // its text holds nothing that an index could
+  bool is_essential = false;    // a word of a phrase: never dropped for being frequent
 
   // As a word of a phrase or of a LIKE text, in positions.
   uint32_t unit_offset = 0;

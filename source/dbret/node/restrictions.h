@@ -1,0 +1,53 @@
+// What a node's modifiers come to on the index of its column.
+#pragma once
+
+#include <span>
+
+#include "node/node.h"
+
+namespace kvo {
+
+// What the position units of an index hold. A kind that is not known holds nothing.
+constexpr bool KindHasWidePositions(uint8_t kind) { return kind == 11 || kind == 12; }
+constexpr bool KindHasPositions(uint8_t kind) {
+  return (kind >= 1 && kind <= 8) || KindHasWidePositions(kind);
+}
+constexpr bool KindHasSegments(uint8_t kind) { return kind >= 5 && kind <= 8; }
+constexpr bool KindHasSentences(uint8_t kind) {
+  return kind == 3 || kind == 4 || kind == 7 || kind == 8;
+}
+constexpr bool KindHasAttributes(uint8_t kind) { return KindHasPositions(kind) && kind % 2 == 0; }
+
+inline bool Admits(const Restriction& restriction, int64_t value) {
+  return !restriction.is_set || Holds<int64_t>(value, restriction.relation, restriction.value);
+}
+
+// Fits the restrictions of a node, which has its type and column, to the index's unit kind, and
+// sets `unit_kind`, `is_positional` and `attributes`. What the index cannot serve fails, or is
+// dropped when the request is lenient. A node whose column entries cannot hold gets `is_empty`.
+// It may be called again.
+bool NodePosUnitCheck(QueryNode& node, uint8_t unit_kind);
+
+// Whether a hit on the node's current record passes the node's column entries, if it has any. An
+// error is recorded in the root and refuses the hit.
+bool NodeAttributesAccept(const QueryNode& node, uint32_t attribute);
+
+// Whether such a hit lies where the node's SEG, SEN, TXT and column entries allow.
+inline bool NodeAdmitsHit(const QueryNode& node, const NodeHit& hit) {
+  const Restrictions& asked = node.restrictions;
+  return !(asked.skips_title && hit.segment == 0) && Admits(asked.segment, hit.segment) &&
+         Admits(asked.sentence, hit.sentence) &&
+         (!node.eval.attributes || NodeAttributesAccept(node, hit.attribute));
+}
+
+// Lets an operand that is still to be prepared test its parent's SEG and SEN itself, where that
+// cannot change what the parent matches. Answers whether it now tests them both.
+bool NodePosRestrictMerge(QueryNode& operand, const QueryNode& parent);
+// Once all its operands do, the parent only has to ask for a common unit, if that.
+void NodePosRestrictRelease(QueryNode& parent);
+
+// Narrows the bounds of `target` to those of `source`, and with `recurse` those of its subtree.
+// Outside its bounds a node may then miss records, since they no longer matter.
+void NodeDocBoundsMerge(const QueryNode& source, QueryNode& target, bool recurse = false);
+
+}  // namespace kvo

@@ -1,0 +1,79 @@
+// The walk over the postings of one index word. Its common steps are inline for tight loops.
+#pragma once
+
+#include <span>
+
+#include "node/node_types.h"
+#include "node/record_bitmap.h"
+
+namespace kvo {
+
+// The state of a term or limit node that has records.
+struct PostingCursor {
+  static constexpr uint32_t kLowByte = 0xFF;
+
+  PostingCursor() = default;
+  ~PostingCursor();
+  PostingCursor(const PostingCursor&) = delete;
+  PostingCursor& operator=(const PostingCursor&) = delete;
+
+  RecordId RecordAt(uint32_t posting) const { return base | (window.entries[posting] & kLowByte); }
+
+  // The posting that the node stands on, and its block, counted through the window.
+  uint32_t entry = 0;
+  uint32_t block = 0;
+  uint32_t block_end = 0;
+  RecordId base = 0;
+  RecordId block_low = kBeforeFirstRecord;  // the block's last record
+  bool fills_row = false;                   // each step tells the row what the posting says
+
+  tagYKS_INDEXInvert window{};
+  uint32_t window_size = 0;  // in postings; 0 before the first fetch
+
+  uint8_t unit_size = 0;  // in bytes; 0 without positions
+  uint8_t length = 0;     // of the word, in positions
+  IndexObject object;
+  RootQueryContext* root = nullptr;
+  void* object_memory = nullptr;  // from the root's pool
+};
+
+// Moves the cursor to the first block that has a record at or below `target`. False at the end.
+bool TermSeekBlock(QueryNode& node, RecordId target, bool& ok);
+// Tells the row of the posting that the node stands on, and answers that record.
+RecordId TermFillRow(QueryNode& node, bool& ok);
+
+// Seek for a term with records that stands above `target`.
+inline RecordId TermAdvance(QueryNode& node, RecordId target, bool& ok) {
+  PostingCursor& cursor = node.state.As<PostingCursor>();
+  uint32_t entry = cursor.entry + 1;
+  if (target < cursor.block_low) {
+    if (!TermSeekBlock(node, target, ok)) return node.eval.current = kNoRecord;
+    entry = cursor.entry;
+  }
+  while (cursor.RecordAt(entry) > target) ++entry;
+  cursor.entry = entry;
+  node.eval.current = cursor.RecordAt(entry);
+  return cursor.fills_row ? TermFillRow(node, ok) : node.eval.current;
+}
+
+// NodeSeek for a target below kBeforeFirstRecord, without a call where the operand is a term.
+inline RecordId OperandSeek(QueryNode& operand, RecordId target, bool& ok) {
+  if (operand.eval.current <= target) return operand.eval.current;
+  if (operand.eval.type == QueryNodeType::kTerm && operand.state) {
+    return TermAdvance(operand, target, ok);
+  }
+  return NodeSeek(operand, target, ok);
+}
+
+// Steps a term on through its records, a window at a time and without a word to its row. Answers
+// how many it wrote, which is less than there is room for only at the end.
+size_t TermReadRecords(QueryNode& node, std::span<RecordId> records, bool& ok);
+
+// Adds the records of a term that has not moved, as far as they lie within `bounds`.
+bool TermBitmapMark(QueryNode& node, RecordBitmap& bitmap, RecordBounds bounds = {});
+
+// Whether the stretch of text with this attribute word carries a limit node's attribute on its
+// current record, with a value that stands in `relation` to `value`.
+bool TermAttribsFetch(QueryNode& node, uint32_t attribute, Relation relation, uint32_t value);
+
+}  // namespace kvo
