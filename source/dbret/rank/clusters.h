@@ -1,0 +1,18 @@
+// How the merged hits of one column lie to each other.
+#pragma once
+
+#include "rank/ranker.h"
+
+namespace kvo {
+
+// Updates the record's proximity with the column's clusters: hits of one sentence that are close.
+void DocHitsCluster(Ranker& ranker, const ColumnMatch& column);
+
+// Lowers the counts of single units by their hits that touch no other word, though never to none.
+void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column);
+
+// A single unit of a LIKE text that somewhere stands beside another of its words is part of a
+// longer word there. Its hits that stand alone are chance, and are taken out of the column's.
+void DropStrayUnits(Ranker& ranker, ColumnMatch& column);
+
+}  // namespace kvo

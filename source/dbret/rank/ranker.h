@@ -1,0 +1,88 @@
+// What is known of the current record between gathering its hits and scoring it. Everything is kept
+// from record to record, so that nothing is allocated for one.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "cache/record_data.h"
+#include "compile/root_context.h"
+
+namespace kvo {
+
+// A term or phrase that the record holds.
+struct MatchedWord {
+  uint32_t row_number = 0;
+  NodeTableRow* row = nullptr;
+  uint32_t count = 0;                // of its hits that count
+  const QueryNode* group = nullptr;  // the positional operator whose hits it was found among
+};
+
+// What matches in one column.
+struct ColumnMatch {
+  ColumnSlot* slot = nullptr;
+  // The nodes whose hits stand for the query's: terms, phrases, record lists, positional operators.
+  std::vector<QueryNode*> leaves;
+  std::vector<MatchedWord> words;
+  std::span<const NodeHit> hits;  // of all the leaves; empty until they are merged
+  std::vector<NodeHit> merged;    // holds them, unless they are one leaf's as they are
+
+  double score = 0;
+  uint32_t matched_terms = 0;
+  uint32_t matched_words = 0;  // a phrase counts as its words
+};
+
+inline constexpr uint32_t kNoSpan = 0x10000;
+
+// The best place where words of the query stand close together.
+struct Proximity {
+  uint32_t weight = 0;   // positions that its distinct words cover
+  uint32_t repeats = 0;  // how often all of them occur in it, or in places as good
+  bool is_leading = false;
+  // Its extent, at the start of the text and elsewhere; 0 when all the words follow each other.
+  uint32_t leading_span = kNoSpan;
+  uint32_t span = kNoSpan;
+  uint32_t ties = 0;  // unscored columns that matched before any such place was found
+};
+
+// Per row of the node table; all zero between uses.
+struct RowTally {
+  uint32_t hits = 0;
+  uint32_t length = 0;    // of its first hit
+  uint32_t isolated = 0;  // hits of a single unit that touch no other word
+  bool is_adjacent = false;
+};
+
+struct Ranker {
+  RootQueryContext& root;
+  tagYKS_DATADesc& data;
+  const tagYKS_RetrieveDBRec& options;
+
+  // Settled before the first record.
+  bool scores_by_position = false;  // every score depends on where the hits are
+  bool has_one_leaf = false;
+  bool is_single_column = false;  // all the words that count are in one column
+  bool defers_record_weight = false;
+  uint32_t muted_column = 0;  // whose terms don't count, since the query weights others alone
+  std::vector<const ColumnSlot*> preferred_columns{};  // best first
+  std::shared_ptr<CacheWeightHandle> weights{};
+
+  // Of the current record.
+  RecordId record = kNoRecord;
+  std::vector<ColumnMatch> columns{};   // by slot number
+  std::vector<ColumnMatch*> matched{};  // in order of column id
+  Proximity proximity{};
+
+  std::vector<QueryNode*> pending{};
+  std::vector<RowTally> tallies{};
+  std::vector<uint32_t> tallied_rows{};
+};
+
+inline NodeTableRow& RowOf(const Ranker& ranker, const QueryNode& node) {
+  return ranker.root.rows[node.eval.row];
+}
+
+inline bool IsSingleUnit(const NodeTableRow& row) { return row.word_class < WordClass::kDigit; }
+
+}  // namespace kvo
