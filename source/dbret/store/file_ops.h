@@ -49,5 +49,6 @@ struct CacheFileOps {
 const CacheFileOps& DiskFileOps();
 // The kit's, or the memory versions while the cache runs with memory files.
 const CacheFileOps& ResultFileOps();
+void ResultFileOpsSet(const CacheFileOps& ops);
 
 }  // namespace kvo
