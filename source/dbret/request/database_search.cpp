@@ -97,11 +97,13 @@ bool Evaluate(RootQueryContext& root, const File& file, HistDatabaseRecord& reco
   if (WantsAllRecordsAsTheyAre(root)) {
     return ColumnReadableAny(context.source) && HistDataSetCompress(context, record, file);
   }
+  if (context.plan.is_incremental) {
+    return HistSectBuild(root, record, file) && ColumnReadableAny(context.source);
+  }
   // A query may name no column at all, as one on record ids does, and still needs some right.
   if (!QueryCompile(root, CompileStage::kPrepared) || !ColumnReadableAny(context.source)) {
     return false;
   }
-  if (context.plan.is_incremental) return HistSectBuild(root, record, file);
   if (const QueryNode* term = SingleTermFastPath(root)) {
     return HistIndexRecordBuild(root, *term, record, file);
   }

@@ -1,0 +1,201 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "base/guards.h"
+#include "support/test_server.h"
+
+namespace {
+
+using Scores = std::map<uint32_t, double>;
+
+constexpr uint32_t kBody = 1;
+constexpr uint32_t kTitle = 2;
+
+Json CatalogOf(const Json& records, const Json& body_options = Json::object()) {
+  Json body = {{"name", "body"}, {"type", "text"}};
+  body.update(body_options);
+  return {{"databases",
+           {{{"name", "db"},
+             {"default_column", "body"},
+             {"columns", {body, {{"name", "title"}, {"type", "text"}}}},
+             {"records", records}}}}};
+}
+
+Scores ScoresIn(const TestServer& server, const Json& report) {
+  Scores scores;
+  for (const Json& record : server.Fetch(report, {{"raw_weights", 1}, {"length", -1}})) {
+    scores[record["id"]] = record["weight"];
+  }
+  return scores;
+}
+
+Scores ScoresOf(const TestServer& server, const std::string& query, Json options) {
+  options["sort"] = "RELEVANCE";
+  return ScoresIn(server, server.Search(query, options));
+}
+
+// What the kernel says that a column's score is divided by.
+double LengthWeight(uint32_t record, uint32_t column = kBody) {
+  tagYKS_DatabaseDict database{};
+  YKF_GetDatabaseDict(0, "db", nullptr, &database);
+  const kvo::DataHandle data(YKF_OpenDBData(database.id));
+  const tagYKS_DATAWeight* pair = YKF_GetDBDataWeight(data.get(), record);
+  while (pair->column != column) ++pair;
+  return pair->weight;
+}
+
+Scores PerLength(Scores scores) {
+  for (auto& [record, score] : scores) score /= LengthWeight(record);
+  return scores;
+}
+
+struct Case {
+  std::string query;
+  Json options;
+  Scores expected;
+};
+
+void ExpectScores(const TestServer& server, const std::vector<Case>& cases) {
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.query + " " + test.options.dump());
+    Scores found = ScoresOf(server, test.query, test.options);
+    EXPECT_EQ(found.size(), test.expected.size());
+    for (const auto& [record, score] : test.expected) {
+      EXPECT_NEAR(found[record], score, score * 1e-5) << "record " << record;
+    }
+  }
+}
+
+const double kLn2 = std::log(2.0);
+const double kLn4 = std::log(4.0);
+const Json kPlain = Json::object();
+
+Json Vehicles() {
+  return CatalogOf({{{"body", "red car"}, {"title", "plain"}},
+                    {{"body", "red red red bus"}, {"title", "car"}},
+                    {{"body", "blue car. red"}},
+                    {{"body", "car wash\nred"}}});
+}
+
+TEST(Relevance, EachModeScoresAsWorkedOutByHand) {
+  const TestServer server(Vehicles());
+  const double rare = std::sqrt(std::log(4 / 1 + 0.0001));
+  const double common = std::sqrt(std::log(4 / 3.0 + 0.0001));
+  const auto mode = [](int number) { return Json{{"ranking_mode", number}}; };
+  ExpectScores(
+      server,
+      {{"red", kPlain, PerLength({{1, kLn2}, {2, kLn4}, {3, kLn2}, {4, kLn2}})},
+       {"red/3 * bus", kPlain, PerLength({{2, 3 * kLn4 + kLn2}})},
+       {"red car", kPlain, PerLength({{1, 2 * kLn2}})},
+       {"red ADJ car", kPlain, PerLength({{1, 0.25 * 2 * kLn2}})},
+       {"red ADJ car", {{"switches", {"sequential"}}}, PerLength({{1, 2 * kLn2}})},
+       {"b%", kPlain, PerLength({{2, kLn2}, {3, kLn2}})},
+       {"red * bus", {{"switches", {"hit_weighting"}}}, PerLength({{2, 4}})},
+       {"bus + car",
+        {{"term_rarity", 1}},
+        PerLength({{1, common * kLn2}, {2, rare * kLn2}, {3, common * kLn2}, {4, common * kLn2}})},
+       {"red/3 + car", mode(1), {{1, 4}, {2, 3}, {3, 4}, {4, 4}}},
+       {"red car + bus + blue", mode(1), {{1, 2}, {2, 1}, {3, 1}}},
+       {"red/3 + car", mode(2), {{1, 262146}, {2, 196611}, {3, 262146}, {4, 262146}}},
+       {"red", mode(3),
+        PerLength({{1, 1.5 * kLn2}, {2, 1.5 * kLn4}, {3, 1.375 * kLn2}, {4, kLn2}})},
+       {"red/2", mode(4), {{1, 2 * 2.5}, {2, 2 * 7.5}, {3, 2 * 1.3}, {4, 2 * 1.2}}},
+       {"car", mode(5), {{1, 1}, {3, 1}, {4, 1}}},
+       {"red - bus",
+        {{"position_power", 2}},
+        PerLength({{1, std::pow(1.5, 4) * kLn2}, {3, std::pow(1.375, 4) * kLn2}, {4, kLn2}})}});
+}
+
+TEST(Relevance, OnlyTheOperandsThatMatchCount) {
+  const TestServer server(Vehicles());
+  // In record 3 "car" stands on the record, but its AND does not.
+  ExpectScores(server, {{"(car * wash) + blue", {{"ranking_mode", 1}}, {{3, 1}, {4, 2}}},
+                        {"red - (car * wash)", {{"ranking_mode", 1}}, {{1, 1}, {2, 1}, {3, 1}}}});
+}
+
+TEST(Relevance, CoverageFavoursRecordsThatHoldTheWholeTextTogether) {
+  const TestServer server(CatalogOf({{{"body", "red car"}},
+                                     {{"body", "one. two. red old car"}},
+                                     {{"body", "red. car"}},
+                                     {{"body", "red"}}}));
+  const double both = 2 * kLn2 * 2;  // two words, times the number of words that match
+  const double repeats = kLn2 + 1;
+  ExpectScores(server, {{"LIKE(red car, 1)",
+                         {{"coverage", 1}},
+                         PerLength({{1, both * 8}, {2, both * 8}, {3, both / 4}, {4, kLn2 / 4}})},
+                        {"LIKE(red car, 1)",
+                         {{"coverage", 1}, {"position_power", 1}},
+                         PerLength({{1, both * 2.25 * 22 * repeats * 8},
+                                    {2, both * 2.25 * (7 - 3 / 2) * repeats * 8},
+                                    {3, both * 2.25 / 4},
+                                    {4, kLn2 * 2.25 / 4}})},
+                        {"LIKE(red car bus, 2)",
+                         {{"coverage", 1}, {"ranking_mode", 1}},
+                         {{1, 2.1 * 4 / 9}, {2, 2.1 * 4 / 9}, {3, 2.0 / 9}}}});
+}
+
+TEST(Relevance, HitsInsideLongerOnesAndStrayCharactersCountLess) {
+  const TestServer server(CatalogOf(
+      {{{"body", "red car car"}}, {{"body", "猫 x 猫 x 猫狗 x 狗"}}, {{"body", "猫 x 狗"}}}));
+  ExpectScores(server, {{"red car + car", kPlain, PerLength({{1, 2 * kLn2 + kLn2}})},
+                        {"猫 * 狗", kPlain, PerLength({{2, 2 * kLn2}, {3, 2 * kLn2}})}});
+}
+
+TEST(Relevance, ColumnsAddUpUnlessTheirWeightsRankThem) {
+  const TestServer server(Vehicles());
+  const std::string query = "title/5 = car + body/2 = red";
+  const double title = 5 * kLn2 / LengthWeight(2, kTitle);
+  Scores expected = PerLength({{1, 2 * kLn2}, {2, 2 * kLn4}, {3, 2 * kLn2}, {4, 2 * kLn2}});
+  expected[2] += title;
+  ExpectScores(server, {{query, kPlain, expected}});
+  expected[2] = 4 + title;
+  ExpectScores(server, {{query, {{"switches", {"column_weights"}}}, expected}});
+}
+
+Json RandomRecords() {
+  const std::vector<std::string> words = {"a", "bb", "cc", "dd", "中", "国", ".", "\n"};
+  std::mt19937 random(7);
+  Json records = Json::array();
+  for (int i = 0; i < 700; ++i) {
+    std::string text = "zz";
+    for (size_t n = random() % 14; n > 0; --n) text += " " + words[random() % words.size()];
+    records.push_back({{"body", text}});
+  }
+  return records;
+}
+
+// The best few are chosen with shortcuts, and weights may be finished long after the search.
+TEST(Relevance, ScoresDoNotDependOnHowTheResultIsKept) {
+  for (const bool weight_bytes : {true, false}) {
+    const TestServer server(CatalogOf(RandomRecords(), {{"weight_bytes", weight_bytes}}));
+    for (const char* query : {"bb", "a", "bb * cc", "a + bb + 中", "bb cc", "中国 + 国", "bb - cc",
+                              "bb AND/SEN dd", "?? ^ a", "LIKE(中国 bb, 2)"}) {
+      for (const int mode : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(std::string(query) + " in mode " + std::to_string(mode));
+        const Json options = {{"sort", "RELEVANCE"}, {"ranking_mode", mode}, {"term_rarity", 1}};
+        const Json all = server.Search(query, options);
+        const Scores scores = ScoresIn(server, all);
+
+        Json without_hits = options;
+        without_hits["rank_sign"] = -1;
+        EXPECT_EQ(ScoresIn(server, server.Search(query, without_hits)), scores);
+
+        if (std::string_view(query).starts_with("LIKE")) continue;  // it tightens as it goes
+        IdList order = server.FetchIds(all);
+        order.resize(10);
+        Json best_ten = options;
+        best_ten["top"] = 10;
+        const Json best = server.Search(query, best_ten);
+        EXPECT_EQ(best["hits"], all["hits"]);
+        EXPECT_EQ(server.FetchIds(best), order);
+        EXPECT_THAT(ScoresIn(server, best), testing::IsSubsetOf(scores));
+      }
+    }
+  }
+}
+
+}  // namespace

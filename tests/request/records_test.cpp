@@ -1,0 +1,241 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "history/report.h"
+#include "support/test_server.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+// Record i has the number i, "all", and "even" or "odd".
+Json Database(const std::string& name, int records) {
+  Json lines = Json::array();
+  for (int i = 1; i <= records; ++i) {
+    lines.push_back({{"body", i % 2 == 0 ? "all even" : "all odd"}, {"title", name}, {"n", i}});
+  }
+  return {{"name", name},
+          {"owner", "ann"},
+          {"default_column", "body"},
+          {"columns",
+           {{{"name", "body"}, {"type", "text"}},
+            {{"name", "title"}, {"type", "text"}},
+            {{"name", "n"}, {"type", "int32"}}}},
+          {"records", lines}};
+}
+
+Json View(const std::string& name, const std::vector<std::string>& members,
+          const std::string& filter = "") {
+  return {{"name", name}, {"owner", "ann"}, {"members", members}, {"filter", filter}};
+}
+
+Json Catalog() {
+  Json broken = Database("broken", 1);
+  broken["unusable"] = true;
+  Json catalog = Json::parse(R"({"users": [
+      {"name": "ann", "history": 3, "virtual_history": 9, "group": "staff"},
+      {"name": "bob", "grants": [{"on": "d1", "columns": ["title"]}, {"on": "late"}]},
+      {"name": "cy", "group": "staff", "shares_group": true},
+      {"name": "dee"}]})");
+  for (int i = 1; i <= 7; ++i) {
+    catalog["databases"].push_back(Database("d" + std::to_string(i), 4 * i));
+  }
+  catalog["databases"].push_back(broken);
+  catalog["views"] = {View("late", {"d1", "d2"}, "n > 2"),
+                      View("five", {"d3", "d4", "d5", "d6", "d7"}),
+                      View("cut", {"d1", "broken", "d2"}), View("bad", {"d1"}, "(n")};
+  return catalog;
+}
+
+Json In(const std::vector<std::string>& names, Json more = Json::object()) {
+  more["databases"] = names;
+  return more;
+}
+
+std::vector<std::pair<int, int>> HitsAndErrors(const Json& report) {
+  std::vector<std::pair<int, int>> entries;
+  for (const Json& entry : report.at("entries"))
+    entries.emplace_back(entry["hits"], entry["error"]);
+  return entries;
+}
+
+// A request for the exports themselves.
+struct Request {
+  RequestDatabaseEntry names[2] = {{"d1", ""}, {"late", ""}};
+  tagYKS_RetrieveDBRec fields{.user = 1,
+                              .user_name = "ann",
+                              .database_count = 2,
+                              .databases = names,
+                              .query = "even",
+                              .history_mode = 1};
+
+  kvo::Report Run() { return kvo::Report(YKF_RetrieveDBRecords(&fields, nullptr)); }
+};
+
+std::string LastPrompt() { return kvo::SaveLastError().prompt; }
+
+TEST(Retrieval, EachSourceHasOneEntryWithItsHitsOrItsError) {
+  const TestServer server(Catalog());
+  const Json report =
+      server.Search("even", In({"d1", "nowhere", "D1", "late", "broken", "cut", "bad"}));
+  EXPECT_THAT(HitsAndErrors(report), ElementsAre(Pair(2, 0), Pair(0, 18025), Pair(1 + 3, 0),
+                                                 Pair(0, 18525), Pair(2, 18525), Pair(0, 18521)));
+  EXPECT_EQ(report["hits"], 8);
+  EXPECT_EQ(server.FetchIds(report["result"]), (IdList{2, 4, 4, 4, 6, 8, 2, 4}));
+
+  Json stored = server.Call({{"op", "report"}, {"result", report["result"]}});
+  stored["micros"] = report["micros"];
+  EXPECT_EQ(stored, report);
+}
+
+TEST(Retrieval, RefusesWhatCannotBeAnswered) {
+  const TestServer server(Catalog());
+  const std::vector<std::tuple<std::string, Json, int, std::string>> cases = {
+      {"all", In({"nowhere", "broken"}), 18025, "nowhere"},
+      {"all", In({"late"}, {{"databases_only", 1}}), 18025, "late"},
+      {"all", {{"columns", std::string(32, 'c')}}, 17400, std::string(32, 'c')},
+      {"all", {{"columns", "title body"}, {"column_operator", "&"}}, 18542, "&"},
+      {"all", {{"relevance_word", " $NONE"}}, 18573, "$NONE"},
+      {"all * (", Json::object(), 18520, ""},
+      {"all", {{"statistics", "SUM(n"}}, 18514, "SUM(n"},
+      {"all", {{"sort", "n -N"}, {"top", 2}}, 18535, "-N"},
+      {"all", {{"sort", "nothing"}}, 18027, "NOTHING"},
+      {"$$qzwprbkm$$_cache", Json::object(), 18899, "CACHE_DEBUG"},
+      {"all", {{"user", "dee"}}, 18524, "ann.d1(ColumnID:1)"},
+      {"%", {{"user", "dee"}}, 18524, "ann.d1"},
+      {"DOCID > 0", {{"user", "dee"}}, 18524, "ann.d1"},
+      {"n = 1", {{"user", "bob"}}, 18524, "ann.d1(ColumnID:3)"}};
+  for (const auto& [query, options, code, prompt] : cases) {
+    const Json reply = server.Search(query, options);
+    EXPECT_EQ(reply["ok"], false) << reply;
+    EXPECT_EQ(ErrorOf(reply), code) << query << options;
+    EXPECT_EQ(PromptOf(reply), prompt) << query << options;
+  }
+  // None of them has used up a number or left a result.
+  EXPECT_EQ(server.Call({{"op", "check"}, {"result", 1}})["ok"], false);
+  EXPECT_EQ(server.Search("all")["result"], 1);
+}
+
+TEST(Retrieval, RightsComeFromOwnersGroupsAndGrants) {
+  const TestServer server(Catalog());
+  EXPECT_EQ(server.Search("all", {{"user", "cy"}})["hits"], 4);
+  EXPECT_EQ(server.Search("title = d1", {{"user", "bob"}})["hits"], 4);
+  EXPECT_THAT(HitsAndErrors(server.Search("all", In({"d2", "late"}, {{"user", "bob"}}))),
+              ElementsAre(Pair(0, 18524), Pair(2 + 6, 0)));
+}
+
+TEST(Retrieval, SevenDatabasesOnThreeThreadsGiveWhatTheyGiveOnNone) {
+  const auto answers = [](uint32_t threads) {
+    const TestServer server(Catalog(), threads);
+    Json all = Json::array();
+    for (const Json& options :
+         {Json::object(), Json{{"sort", "-n"}, {"statistics", "SUM(n)"}},
+          Json{{"sort", "n"}, {"top", 9}}, Json{{"sort", "RELEVANCE"}, {"top", 9}}}) {
+      for (const char* query : {"even", "odd + n > 5", "%"}) {
+        Json report = server.Search(query, In({"d2", "cut", "five", "d1"}, options));
+        report.erase("micros");
+        all.push_back({report, server.Fetch(report["result"], {{"trace", 4}})});
+      }
+    }
+    return all;
+  };
+  const Json expected = answers(0);
+  EXPECT_EQ(expected[0][1].size(), 4 + 2 + 50 + 2);
+  EXPECT_EQ(answers(3), expected);
+}
+
+TEST(Retrieval, HitsBeyondTheResultLimitAreNotSorted) {
+  Json catalog = Catalog();
+  catalog["config"] = {{"result_limit", 3}, {"extended_result_limit", 4}};
+  const TestServer server(catalog);
+  const auto order = [&](const char* query, Json options) {
+    options.emplace("sort", "-n");
+    return server.FetchIds(server.Search(query, options));
+  };
+  EXPECT_EQ(order("even", Json::object()), (IdList{4, 2}));
+  EXPECT_EQ(order("all", Json::object()), (IdList{1, 2, 3, 4}));
+  EXPECT_EQ(order("all", {{"sort", "n"}, {"incremental", 1}}), (IdList{4, 3, 2, 1}));
+  EXPECT_EQ(order("all", {{"sort", "lifo"}}), (IdList{4, 3, 2, 1}));
+  EXPECT_EQ(order("all", {{"extended_limit", 1}}), (IdList{4, 3, 2, 1}));
+  EXPECT_EQ(order("all", {{"no_limits", 1}}), (IdList{4, 3, 2, 1}));
+}
+
+TEST(Retrieval, AnEvictedResultIsRunAgainAfterARestart) {
+  TestServer server(Catalog());
+  const Json first = server.Search("odd", In({"late"}, {{"history_mode", -1}, {"sort", "-n"}}));
+  server.Restart();
+  EXPECT_EQ(server.FetchIds(first), (IdList{7, 5, 3, 3}));
+  for (int i = 0; i < 3; ++i) server.Search("all");
+  EXPECT_EQ(ErrorOf(server.Call({{"op", "check"}, {"result", 1}})), 18518);
+  EXPECT_EQ(server.Must({{"op", "resume"}, {"result", 1}})["result"], 5);
+  EXPECT_EQ(server.Must({{"op", "check"}, {"result", 1}})["result"], 5);
+  EXPECT_EQ(server.FetchIds(5), (IdList{7, 5, 3, 3}));
+  EXPECT_EQ(server.Must({{"op", "lock"}, {"result", 5}})["count"], 4);
+  EXPECT_EQ(ErrorOf(server.Call({{"op", "resume"}, {"result", 4}})), 18518);
+}
+
+TEST(Exports, NullRequestsAreToldApartByTheirMarks) {
+  const TestServer server(Catalog());
+  Request no_query;
+  no_query.fields.query = nullptr;
+  const std::vector<std::pair<std::function<bool()>, std::string>> calls = {
+      {[] { return YKF_RetrieveDBRecords(nullptr, nullptr) != nullptr; }, "mark 5000"},
+      {[&] { return no_query.Run() != nullptr; }, "mark 5000"},
+      {[] { return YKF_RetrieveDBWords(nullptr) != nullptr; }, "mark 5001"},
+      {[] { return YKF_ClassRetrievalResult(nullptr, nullptr) != nullptr; }, "mark 5003"},
+      {[] { return YKF_SortRetrievalResult(nullptr, nullptr) != -1; }, "mark 5004"},
+      {[] { return YKF_LockupRetrievalResult(nullptr) != -1; }, "mark 5005"},
+      {[] { return YKF_GetRetrievalResult(nullptr) != 0; }, "mark 5100"},
+      {[] { return YKF_RetrieveDBDirect(nullptr) != 0; }, "mark 5101"},
+      {[] { return YKF_GetRetrievalSort(nullptr) != 0; }, "mark 5200"}};
+  for (const auto& [call, mark] : calls) {
+    EXPECT_FALSE(call()) << mark;
+    EXPECT_EQ(Y_GetLastError(), 17400) << mark;
+    EXPECT_EQ(LastPrompt(), mark);
+  }
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> heard;
+
+TEST(Exports, TheHostHearsOfProgressOrTakesTheIdsItself) {
+  const TestServer server(Catalog());
+  Request request;
+  request.fields.tag = 77;
+  request.fields.progress = [](uint32_t hits, uint32_t ok)
+                                Y_CALLBACK { heard.emplace_back(hits, ok); };
+  heard.clear();
+  EXPECT_EQ(request.Run()->tag, 77);
+  EXPECT_THAT(heard, ElementsAre(Pair(2, 1), Pair(1, 1), Pair(3, 1)));
+
+  request.fields.progress = nullptr;
+  request.fields.deliver_ids = [](void*, uint32_t, uint32_t database, const uint32_t* ids,
+                                  uint32_t count) Y_CALLBACK {
+    for (uint32_t i = 0; i < count; ++i) heard.emplace_back(database, ids[i]);
+    return 1;
+  };
+  heard.clear();
+  const kvo::Report report = request.Run();
+  EXPECT_EQ(report->result, 0);
+  EXPECT_EQ(report->hits, 6U);
+  EXPECT_THAT(heard, testing::UnorderedElementsAre(Pair(1, 2), Pair(1, 4), Pair(1, 4), Pair(2, 4),
+                                                   Pair(2, 6), Pair(2, 8)));
+}
+
+TEST(Exports, AFailedStartCanBeTriedAgain) {
+  const TestServer server(Catalog());
+  const uint32_t limits[YKS_AGE_LIMITS] = {1, 2, 3, 4, 5};
+  YKF_FreeRetrieResource();
+  Y_SetMemoryHook([](size_t) { return 0; });
+  const int first = YKF_InitRetrieResource(0.5F, limits);
+  const int second = YKF_InitRetrieResource(0.5F, limits);
+  Y_SetMemoryHook(nullptr);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(YKF_InitRetrieResource(0.5F, limits), 1);
+  EXPECT_EQ(server.Ids("even"), (IdList{2, 4}));
+}
+
+}  // namespace
