@@ -62,10 +62,18 @@ constexpr bool IsDictionaryFunction(FunctionCode code) {
   return code >= FunctionCode::kBt && code <= FunctionCode::kAt;
 }
 
+// Keywords that no query may use.
+constexpr bool IsReservedFunction(FunctionCode code) {
+  return code == FunctionCode::kAmb || code == FunctionCode::kAll ||
+         (code >= FunctionCode::kLower && code <= FunctionCode::kCase);
+}
+
 // A text of the query. A change of character set always starts again from what was written.
 struct NodeText {
   std::string text;
   std::string pristine;
+
+  bool operator==(const NodeText&) const = default;
 };
 
 // What the query says of a node, apart from its restrictions.
@@ -105,6 +113,8 @@ struct ColumnEntry {
   NodeText value;
   Relation relation = Relation::kNone;
   bool is_negated = false;
+
+  bool operator==(const ColumnEntry&) const = default;
 };
 
 struct Restrictions {
@@ -119,6 +129,8 @@ struct Restrictions {
   Restriction record_count;          // REC, in word retrieval
   Restriction total_count;           // FRE, in word retrieval
   std::vector<ColumnEntry> entries;
+
+  bool operator==(const Restrictions&) const = default;
 };
 
 // What a column's index can answer.

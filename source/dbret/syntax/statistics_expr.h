@@ -27,7 +27,7 @@ struct AggregateNode {
   std::unique_ptr<AggregateNode> left;
   std::unique_ptr<AggregateNode> right;
   AggregateFunction function = AggregateFunction::kNumber;
-  std::string column;  // of AVG, MAX, MIN and SUM
+  std::string column;  // of AVG, MAX, MIN and SUM, in the character set of names
   double value = 0;    // of a number
   bool is_negated = false;
 };
