@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "compile/root_context.h"
 
@@ -13,10 +15,14 @@ namespace kvo {
 bool QueryNodePrepare(QueryNode& node);
 
 // A new node, owned by the root, with the parsed part and restrictions of `node` and, of its
-// evaluation part, the root, column, index mode, unit kind, variants tried, and cut and excluded
-// marks. It has no type and no children.
+// evaluation part, the root, column, index mode, unit kind, variants tried, and the cut, excluded
+// and essential marks. It has no type and no children.
 QueryNode& QueryNodeClone(const QueryNode& node);
-// The same for a whole subtree.
+// The same without the node's texts, function and list mark: a plain term that searches `word`.
+QueryNode& QueryNodeCloneForWord(const QueryNode& node, std::string_view word);
+// Makes such a clone out of one that is no longer needed.
+void QueryNodeReuseForWord(QueryNode& clone, const QueryNode& node, std::string_view word);
+// A clone of a whole subtree that is still to be prepared.
 QueryNode& QueryTreeCloneToPool(const QueryNode& node);
 // Releases the states of a subtree, which then yields nothing. Its rows stay.
 void QueryNodeFree(QueryNode& node);
@@ -26,10 +32,16 @@ void QueryNodeBecome(QueryNode& node, QueryNode& child);
 // Make a node one that matches no record, or every record.
 void NodeMakeEmpty(QueryNode& node);
 bool NodeMakeAllRecords(QueryNode& node);
+// Makes a term stand for whichever of its clones matches. It is then still to be prepared.
+void NodeMakeAlternatives(QueryNode& node, std::vector<QueryNode*> alternatives);
+// The type that evaluates an operator of the PRE, AND, XOR, NOT or OR family.
+QueryNodeType OperatorNodeType(OperatorCode code);
+// Makes a node an operator without restrictions or column, still to be prepared.
+void NodeMakeOperator(QueryNode& node, OperatorCode code, std::vector<QueryNode*> operands);
 
 // The text that the node searches: its word, else its term, else its operand.
 const std::string& NodeSearchText(const QueryNode& node);
-// Normalises the node's texts into index keys, once.
+// Brings the node's texts into the form that compile/operand_text.h describes, once.
 void NodeNormaliseTexts(QueryNode& node);
 
 tagYKS_INDEXDesc* ColumnIndexOpen(RootQueryContext& root, ColumnSlot& column);

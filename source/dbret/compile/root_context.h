@@ -24,8 +24,15 @@ struct ColumnSlot {
 };
 
 struct WeightedColumn {
-  uint32_t id = 0;
-  uint32_t weight = 0;  // 0: none given
+  tagYKS_ColumnDict dict{};  // with id 0, a column that this database lacks: nothing matches there
+  uint32_t weight = 1;
+};
+
+// Columns in which one expression is searched.
+struct ColumnList {
+  std::vector<WeightedColumn> columns;
+  char combiner = '+';            // '+', '*', '-' or '^', as in a query
+  bool spreads_operands = false;  // each operand may match in another of them
 };
 
 enum class QueryPool : uint8_t {
@@ -43,6 +50,7 @@ struct QueryPools {
     MemoryPool handle;
   };
   std::array<Pool, 5> pools;
+  uint64_t charged = 0;  // bytes that grow with the query but lie outside the pools
   uint64_t limit = 0;
 };
 
@@ -74,10 +82,10 @@ struct RootQueryContext {
   QueryPools memory;
 
   std::deque<ColumnSlot> slots;
-  uint32_t default_column = 0;                  // the query's own: its words always count
-  std::vector<WeightedColumn> request_columns;  // where a term without a column is searched
-  bool compares_default_column = false;         // a weighted comparison names that column
-  bool compares_other_column = false;           // one names another
+  uint32_t default_column = 0;           // the query's own: its words always count
+  ColumnList request_columns;            // where a term without a column is searched
+  bool compares_default_column = false;  // a weighted comparison names that column
+  bool compares_other_column = false;    // one names another
 
   QueryTree tree;                  // this database's copy of the query
   std::vector<QueryNode*> clones;  // the nodes made since, in the node pool
@@ -99,6 +107,8 @@ struct RootQueryContext {
 void* QueryPoolAllot(RootQueryContext& root, QueryPool pool, size_t size);
 void QueryPoolReuse(RootQueryContext& root, QueryPool pool, void* block);
 void QueryPoolClose(RootQueryContext& root, QueryPool pool);
+// Counts memory from elsewhere against the same limit, for as long as the query lasts.
+void QueryMemoryCharge(RootQueryContext& root, size_t size);
 
 template <typename T>
 std::span<T> QueryPoolArray(RootQueryContext& root, QueryPool pool, size_t count) {

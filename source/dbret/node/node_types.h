@@ -108,7 +108,9 @@ RecordId DocRangeNodeSeek(QueryNode& node, RecordId target, bool& ok);
 RecordId RangeNodeNext(QueryNode& node, bool& ok);
 RecordId RangeNodeSeek(QueryNode& node, RecordId target, bool& ok);
 
-// The records and hits of many index words, as a list.
+// The records and hits of many index words, as a list. Such a node that has only a pattern so far
+// becomes whatever the words that match come to.
+bool ExpandNodeBuild(QueryNode& node);
 RecordId ListNodeNext(QueryNode& node, bool& ok);
 RecordId ListNodeSeek(QueryNode& node, RecordId target, bool& ok);
 bool ListNodeCheck(QueryNode& node, bool want_hits, bool in_position);

@@ -171,6 +171,7 @@ struct EvaluationPart {
 
   std::string word;             // what it looks up, once that differs from the parsed text
   uint32_t variants_tried = 0;  // YKS_VARIANT_ bits, or kNoMoreVariants
+  bool is_prepared = false;     // its init has run
   bool is_cut = false;          // a sibling has emptied the AND above it
   bool is_excluded = false;     // it stands in an operand that a NOT takes away
   bool has_no_words = false;    // its text holds nothing that an index could

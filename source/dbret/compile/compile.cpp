@@ -1,0 +1,69 @@
+#include "compile/compile.h"
+
+#include "cache/cache.h"
+#include "cache/signature.h"
+#include "compile/columns.h"
+#include "compile/operand_text.h"
+#include "compile/prepare.h"
+#include "syntax/parser.h"
+
+namespace kvo {
+namespace {
+
+void QueryTreeSetRoot(RootQueryContext& root) {
+  for (QueryNode& node : root.tree.nodes) node.eval.root = &root;
+}
+
+bool QueryContextSetup(RootQueryContext& root) {
+  root.rows.resize(1);
+  QueryTreeSetRoot(root);
+  return RequestColumnListParse(root);
+}
+
+bool PrepareTop(RootQueryContext& root) {
+  QueryNode& top = *root.tree.top;
+  if (!QueryNodePrepare(top)) return false;
+  // Everything in the query was left out, so that nothing is asked for.
+  if (top.eval.is_dropped) NodeMakeEmpty(top);
+  root.is_prepared = true;
+  return true;
+}
+
+}  // namespace
+
+bool QueryCompile(RootQueryContext& root, CompileStage stage) {
+  if (!root.is_set_up) {
+    if (!QueryContextSetup(root)) return false;
+    QueryTreeFlatten(root.tree);
+    if (CacheRunning()) NodeSignatureBuild(root);
+    root.is_set_up = true;
+  }
+  return stage == CompileStage::kFlattened || root.is_prepared || PrepareTop(root);
+}
+
+bool QueryCompileWord(RootQueryContext& root, uint32_t column, std::string_view word,
+                      uint32_t weight) {
+  root.tree = {};
+  QueryNode& term = *(root.tree.top = &root.tree.nodes.emplace_back());
+  ColumnSlot& slot = root.slots.emplace_back();
+  root.rows.resize(1);
+  root.default_column = root.search.database.default_column;
+  root.is_set_up = true;
+  if (!YKF_GetColumnDict(root.search.database.id, column, nullptr, &slot.dict)) return false;
+
+  term.parsed = {.is_normalised = true, .weight = weight};
+  term.eval.root = &root;
+  term.eval.type = QueryNodeType::kTerm;
+  term.eval.column = &slot;
+  term.eval.word = word;
+  term.eval.variants_tried = kNoMoreVariants;
+  term.eval.is_essential = true;
+  return PrepareTop(root);
+}
+
+bool QueryIsAllWildcard(const QueryNode& top) {
+  const QueryNode& term = top.parsed.op == OperatorCode::kEqual ? *top.right : top;
+  return term.parsed.op == OperatorCode::kTerm && WildcardOnlyText(term.parsed.term.text);
+}
+
+}  // namespace kvo
