@@ -730,10 +730,9 @@ typedef struct tagYKS_LEXTRACE {
   uint32_t sentence;
   uint32_t position;
   uint32_t length;
-  // The answer. Lines and columns count from 0, columns in bytes without carriage returns.
+  // The answer.
   uint32_t byte_offset;
   uint32_t byte_length;
-  uint32_t first_line, first_column, last_line, end_column;
   uint32_t sentence_offset;  // where the sentence that holds the hit starts
   // Zeroed by the caller for each text. With it, hits in text order cost one pass in all.
   uint32_t work[32];

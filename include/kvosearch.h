@@ -292,7 +292,7 @@ enum {
   YKS_TRACE_STORED = 1,  // points as they are stored, for a later retrace
   YKS_TRACE_LINES = 2,   // lines and columns
   YKS_TRACE_BYTES = 4,   // byte offsets
-  YKS_TRACE_ALL = 8      // added to a mode: prepare all the hits of a record
+  YKS_TRACE_ALL = 8      // added to a mode: also points in the text of unfiltered documents
 };
 
 enum { YKS_LEAD_BEST_WINDOW = -2, YKS_LEAD_FRAGMENTS = -3 };
@@ -391,7 +391,7 @@ typedef struct tagYKS_RETResultGet {
   uint32_t filter_documents;           // deliver the text of documents in foreign formats
   uint32_t join_lines;                 // line breaks become blanks; set by the special excerpts
   uint32_t keep_lines;                 // runs of line breaks collapse; cleared by them
-  uint32_t skip_document_head;         // excerpts leave out a document's first line
+  uint32_t skip_document_head;         // a document's first line stays; the rest is excerpted
   int32_t lead;                 // bytes before the first hit; a YKS_LEAD_ mode; negative: none
   int32_t position_count;       // at least 1
   const uint32_t* positions;    // in the result, from 1
@@ -501,7 +501,8 @@ YKF_API tagYKS_RETReport* YKF_ClassRetrievalResult(const tagYKS_ClassDBRec* requ
 // Answers what the callback last answered.
 YKF_API int YKF_GetRetrievalSort(const tagYKS_RETSortGet* request);
 
-// Both answer 1 when at least one record was delivered and accepted.
+// Both answer 1 when at least one record was delivered and accepted. The last error is then clear,
+// unless a failure ended the delivery early.
 YKF_API int YKF_GetRetrievalResult(tagYKS_RETResultGet* request);
 YKF_API int YKF_RetrieveDBDirect(const tagYKS_RETDirect* request);
 // Overwrites stored points with their places in a text and answers how many it wrote.

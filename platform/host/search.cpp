@@ -139,7 +139,7 @@ void ShowPage(const tagYKS_RETReport& report, const SearchOptions& options, uint
   OrRefuse(YKF_GetRetrievalResult(&request));
   const Refusal stopped_by = LastRefusal();
   for (const Record& record : page) ShowRecord(record, options.colour, out);
-  if (page.size() < positions.size()) throw stopped_by;
+  if (stopped_by.code != 0) throw stopped_by;
   if (pages > 1) out << "\npage " << options.page << " of " << pages << '\n';
 }
 

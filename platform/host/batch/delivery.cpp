@@ -83,6 +83,9 @@ void Deliver(Call& call, Request& request, Export* deliver) {
   request.callback = CollectRecord;
   request.argument = &records;
   OrRefuse(Timed(call, deliver, &request));
+  if (const Refusal error = LastRefusal(); error.code != 0) {
+    call.reply["stopped_by"] = {{"code", error.code}, {"prompt", error.prompt}};
+  }
   Json& replies = call.reply["records"] = Json::array();
   for (const Record& record : records) replies.push_back(RecordReply(record));
 }

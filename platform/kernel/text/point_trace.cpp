@@ -1,4 +1,4 @@
-// Finds the bytes and the lines of a hit in its text.
+// Finds the bytes of a hit in its text.
 #include <cstring>
 
 #include "text/word_cutter.h"
@@ -11,8 +11,6 @@ struct Cursor {
   WordPlace place;
   uint32_t offset;
   uint32_t length;  // 0: before the first word
-  uint32_t line;
-  uint32_t column;
   uint32_t sentence_offset;
 };
 
@@ -26,18 +24,6 @@ struct TraceWork {
 };
 static_assert(sizeof(TraceWork) <= sizeof(tagYKS_LEXTRACE::work));
 
-// Counts lines and columns up to `offset`.
-void MoveTo(const tagYKS_LEXTRACE& trace, Cursor& cursor, uint32_t offset) {
-  for (; cursor.offset < offset; ++cursor.offset) {
-    if (trace.text[cursor.offset] == '\n') {
-      ++cursor.line;
-      cursor.column = 0;
-    } else if (trace.text[cursor.offset] != '\r') {
-      ++cursor.column;
-    }
-  }
-}
-
 // Moves on to the first word whose `count` reaches `target`. When there is none it stops at the
 // last word and answers false.
 bool Advance(const tagYKS_LEXTRACE& trace, Cursor& cursor, uint32_t WordPlace::*count,
@@ -48,7 +34,7 @@ bool Advance(const tagYKS_LEXTRACE& trace, Cursor& cursor, uint32_t WordPlace::*
                     .offset = cursor.offset,
                     .next = cursor.place};
   for (Word word; NextWord(cutter, word);) {
-    MoveTo(trace, cursor, static_cast<uint32_t>(word.bytes.data() - trace.text));
+    cursor.offset = static_cast<uint32_t>(word.bytes.data() - trace.text);
     cursor.length = static_cast<uint32_t>(word.bytes.size());
     cursor.place = word.place;
     if (word.place.position == 0) cursor.sentence_offset = cursor.offset;
@@ -82,16 +68,11 @@ bool SeekHit(const tagYKS_LEXTRACE& trace, TraceWork& work) {
 
 // A hit that runs past the end of the text, as it may when that was cut, ends with its last word.
 void Answer(tagYKS_LEXTRACE& trace, const Cursor& first) {
-  Cursor end = first;
-  Advance(trace, end, &WordPlace::position_in_text,
+  Cursor last = first;
+  Advance(trace, last, &WordPlace::position_in_text,
           uint64_t{first.place.position_in_text} + trace.length - 1);
-  MoveTo(trace, end, end.offset + end.length);
   trace.byte_offset = first.offset;
-  trace.byte_length = end.offset - first.offset;
-  trace.first_line = first.line;
-  trace.first_column = first.column;
-  trace.last_line = end.line;
-  trace.end_column = end.column;
+  trace.byte_length = last.offset + last.length - first.offset;
   trace.sentence_offset = first.sentence_offset;
 }
 
