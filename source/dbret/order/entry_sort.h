@@ -17,8 +17,11 @@ struct SortWork;
 // Checks a request's keys and sets its key count and relevance flag. Answers the number of keys, 0
 // when there is nothing to sort by ("LIFO" included), or -1.
 int SortSpecCheck(tagYKS_SortDBRec& request);
+// Whether a checked request wants the highest weights first and looks at nothing else.
+bool SortIsByRelevanceAlone(const tagYKS_SortDBRec& request);
 
-// A sort that keeps the best `request.top` records. With `keeps_rest` it also lists the others.
+// A sort that keeps the best `request.top` records. With `keeps_rest` it also lists the others,
+// for which no two records may have the same place.
 std::shared_ptr<SortWork> SortWorkBuild(const tagYKS_SortDBRec& request,
                                         const tagYKS_UserDict& user, bool keeps_rest);
 // Offers records of one section. Each keeps its `place`, whatever the caller means by that. Equal

@@ -13,14 +13,11 @@ void SortAgeClassesSet(float factor, std::span<const uint32_t, YKS_AGE_LIMITS> l
 // Sizes the memory of the sorts to come. With 0 megabytes the server's size is taken.
 void SortMemoryBudgetSet(uint32_t megabytes, uint32_t threads);
 
-struct ClassState;
-
 // What the caller of a sort tells it beside the request, and what it learns.
 struct SortHandOff {
   Watch& watch;
   bool request_is_stored = false;  // a result that can be run again knows of this sort already
-  ClassState* classes = nullptr;   // of a classification that runs as a pass of the sort
-  uint32_t ordered_count = 0;      // set by the sort
+  uint32_t ordered_count = 0;      // set by the sort: the records that can be fetched
 };
 
 // 1 when the result was put in order, 0 when there was nothing to sort by, or -1. The keys are in
