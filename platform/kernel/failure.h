@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "jxrkit.h"
 
@@ -15,6 +16,19 @@ inline bool Fail(int32_t code, const char* prompt = nullptr, const char* file = 
   Y_SetLastError(code, prompt, file, line);
   return false;
 }
+
+inline bool Fail(int32_t code, const std::string& prompt, const char* file = __builtin_FILE(),
+                 int32_t line = __builtin_LINE()) {
+  return Fail(code, prompt.c_str(), file, line);
+}
+
+// While it lives, the thread's last error does not change.
+struct ErrorLock {
+  ErrorLock() { Y_LockupError(); }
+  ~ErrorLock() { Y_UnlockError(); }
+  ErrorLock(const ErrorLock&) = delete;
+  ErrorLock& operator=(const ErrorLock&) = delete;
+};
 
 // Runs the body of an exported call, from which running out of memory must not unwind.
 template <typename Answer, typename Body>
