@@ -115,9 +115,8 @@ struct Catalog {
   Config config;
   std::vector<User> users;
   std::vector<Group> groups;
-  std::vector<Format> formats = {{{YKS_FORMAT_TEXT, "text"}},
-                                 {{YKS_FORMAT_HTML, "html"}},
-                                 {{YKS_FORMAT_XML, "xml"}}};
+  std::vector<Format> formats = {
+      {{YKS_FORMAT_TEXT, "text"}}, {{YKS_FORMAT_HTML, "html"}}, {{YKS_FORMAT_XML, "xml"}}};
   std::vector<Database> databases;
   std::vector<View> views;
 };
@@ -147,7 +146,8 @@ inline bool HoldsText(const Column& column) {
 // The place of an attribute among the column's, or their number when it is not one of them.
 inline size_t FindAttribute(const Column& column, std::string_view name) {
   size_t place = 0;
-  while (place < column.attributes.size() && !SameName(column.attributes[place].name, name)) ++place;
+  while (place < column.attributes.size() && !SameName(column.attributes[place].name, name))
+    ++place;
   return place;
 }
 

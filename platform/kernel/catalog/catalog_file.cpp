@@ -51,7 +51,9 @@ void VisitFields(Item& x, Visit visit) {
 
 // A list is stored as its length and its items, and a plain item as its bytes.
 template <typename Item>
-concept List = requires(Item list) { list.resize(0); };
+concept List = requires(Item list) {
+  list.resize(0);
+};
 template <typename Item>
 concept Plain = std::is_trivially_copyable_v<Item> && !kIs<Item, FileRef>;  // that one is padded
 

@@ -91,8 +91,8 @@ std::string AllTextsMembers(const Database& database) {
 bool GetOnticColumn(const Catalog& catalog, const View& view, const ViewColumn& column,
                     uint32_t database_id, tagYKS_ColumnDict& dict) {
   const uint32_t* members = view.dict.members;
-  const auto place = static_cast<size_t>(
-      std::find(members, std::end(view.dict.members), database_id) - members);
+  const auto place =
+      static_cast<size_t>(std::find(members, std::end(view.dict.members), database_id) - members);
   if (place >= column.sources.size()) return Fail(YKE_NO_DATABASE, std::to_string(database_id));
   dict = column.dict;
   dict.id = 0;
@@ -127,7 +127,8 @@ bool MayRead(const Catalog& catalog, const User& user, uint32_t group_id, const 
   if (dict.is_public || user.dict.is_administrator || dict.owner == user.dict.id) return true;
 
   const User* owner = FindById(catalog.users, dict.owner);
-  if (user.dict.shares_group && group_id != 0 && owner && owner->dict.group == group_id) return true;
+  if (user.dict.shares_group && group_id != 0 && owner && owner->dict.group == group_id)
+    return true;
 
   const auto* column = FindById(source->columns, column_id);
   if (column != nullptr && column->dict.is_public) return true;
@@ -255,6 +256,7 @@ int YKF_CheckAccessToken(uint32_t user, uint32_t group, uint32_t view, uint32_t 
   const Catalog& catalog = snapshot->catalog;
   const User* reader = FindById(catalog.users, user);
   if (reader == nullptr) return false;
-  return view != 0 ? MayRead(catalog, *reader, group, FindById(catalog.views, view), column)
-                   : MayRead(catalog, *reader, group, FindById(catalog.databases, database), column);
+  return view != 0
+             ? MayRead(catalog, *reader, group, FindById(catalog.views, view), column)
+             : MayRead(catalog, *reader, group, FindById(catalog.databases, database), column);
 }

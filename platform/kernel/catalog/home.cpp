@@ -19,7 +19,8 @@ std::atomic<uint64_t> own_changes;
 
 std::atomic<int (*)()> interrupt_hook;
 
-std::shared_ptr<Snapshot> ReadSnapshot(const std::string& directory, uint64_t stamp, uint64_t changes) {
+std::shared_ptr<Snapshot> ReadSnapshot(const std::string& directory, uint64_t stamp,
+                                       uint64_t changes) {
   auto snapshot = std::make_shared<Snapshot>();
   snapshot->directory = directory;
   snapshot->stamp = stamp;

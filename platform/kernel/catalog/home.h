@@ -23,7 +23,7 @@ struct DatabaseFiles {
 
 struct Snapshot {
   std::string directory;
-  uint64_t stamp = 0;  // of the catalog's file
+  uint64_t stamp = 0;        // of the catalog's file
   uint64_t own_changes = 0;  // how many this process had made when it was read
   Catalog catalog;
   // For each database, from its first use on. Guarded by the home's mutex.

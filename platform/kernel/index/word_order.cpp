@@ -92,7 +92,8 @@ int CompareWithSought(std::string_view word, const SoughtValue& sought) {
 
 std::string_view PrintKey(const Column& column, const void* key,
                           char (&text)[YKS_VALUE_TEXT_SIZE]) {
-  if (column.kind == ColumnKind::kNumber) return {text, YKF_PrintNumber(text, key, column.key_type)};
+  if (column.kind == ColumnKind::kNumber)
+    return {text, YKF_PrintNumber(text, key, column.key_type)};
   tagYKS_Date date;
   YKF_DecomposeDate(&date, static_cast<const uint8_t*>(key));
   return {text, YKF_PrintDate(text, &date)};

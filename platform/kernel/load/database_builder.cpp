@@ -63,8 +63,9 @@ bool AppendText(const Cell& cell, const tagYKS_LoadPiece& piece, std::string& ou
 }
 
 bool IndexWords(Cell& cell, std::string_view text, std::span<const Stretch> stretches) {
-  return !cell.column.dict.is_indexed || IndexText(cell.index, cell.column, cell.database.dict.parse,
-                                                   {RecordOf(cell), text, stretches}, cell.word_count);
+  return !cell.column.dict.is_indexed ||
+         IndexText(cell.index, cell.column, cell.database.dict.parse,
+                   {RecordOf(cell), text, stretches}, cell.word_count);
 }
 
 void IndexWhole(Cell& cell, std::string_view value) {

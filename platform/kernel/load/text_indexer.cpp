@@ -32,7 +32,8 @@ bool AddAttribute(TextIndexer& indexer, const tagYKS_Attribute& given, uint32_t&
   const auto place = static_cast<uint32_t>(FindAttribute(column, name));
   if (place == column.attributes.size()) return Refuse("there is no attribute " + Quoted(name));
   if (column.attributes[place].has_value != (given.has_value != 0)) {
-    return Refuse("attribute " + Quoted(name) + (given.has_value ? " is a flag" : " needs a value"));
+    return Refuse("attribute " + Quoted(name) +
+                  (given.has_value ? " is a flag" : " needs a value"));
   }
   const uint32_t value = given.has_value ? given.value : 0;
   if (column.limit_kind == YKS_LIMIT_BITS) {

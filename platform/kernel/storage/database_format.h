@@ -17,7 +17,8 @@ namespace kernel {
 enum class RecordState : uint8_t { kReadable, kDeleted, kLocked, kWithheld, kPending };
 
 // The error with which reading a record fails, by its state.
-inline constexpr int32_t kStateErrors[] = {0, YKE_NO_VALUE, YKE_RECORD_LOCKED, YKE_RECORD_WITHHELD, YKE_RECORD_PENDING};
+inline constexpr int32_t kStateErrors[] = {0, YKE_NO_VALUE, YKE_RECORD_LOCKED, YKE_RECORD_WITHHELD,
+                                           YKE_RECORD_PENDING};
 
 // Values are kept column by column, so that reading one column touches no other.
 struct StoredColumn {

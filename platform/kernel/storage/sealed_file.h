@@ -1,6 +1,6 @@
 // The one kind of file that the kernel keeps: written once, read through a memory map, and sealed
-// with a checksum for each chunk. A chunk is checked the first time that it is used, so a large file
-// opens at once and damage still never passes for data.
+// with a checksum for each chunk. A chunk is checked the first time that it is used, so a large
+// file opens at once and damage still never passes for data.
 //
 //   arrays, each aligned to 8 bytes | the chunks' checksums | SealedTrailer
 #pragma once
