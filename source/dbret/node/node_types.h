@@ -23,8 +23,8 @@ RecordId TermNodeNextUp(QueryNode& node, bool& ok);
 RecordId TermNodeSeekUp(QueryNode& node, RecordId target, bool& ok);
 bool TermNodeCheck(QueryNode& node, bool want_hits, bool in_position);
 
-// The records that carry one attribute.
-bool LimitNodeInit(QueryNode& node);
+// The records that carry the attribute with these two numbers. It is never part of the tree.
+bool LimitNodeInit(QueryNode& node, uint16_t first, uint16_t second);
 RecordId LimitNodeSeek(QueryNode& node, RecordId target, bool& ok);
 
 // ---- Operators over `children` ----

@@ -1,8 +1,6 @@
 // What a node's modifiers come to on the index of its column.
 #pragma once
 
-#include <span>
-
 #include "node/node.h"
 
 namespace kvo {
@@ -20,6 +18,12 @@ constexpr bool KindHasAttributes(uint8_t kind) { return KindHasPositions(kind) &
 
 inline bool Admits(const Restriction& restriction, int64_t value) {
   return !restriction.is_set || Holds<int64_t>(value, restriction.relation, restriction.value);
+}
+
+// Whether an operator's SEG asks more than that each operand lies in some segment that it admits.
+// TXT does not, and SEG=n admits only one.
+inline bool AsksForOneSegment(const Restrictions& asked) {
+  return asked.segment.is_set && !asked.skips_title && asked.segment.relation != Relation::kEqual;
 }
 
 // Fits the restrictions of a node, which has its type and column, to the index's unit kind, and
