@@ -38,8 +38,6 @@ bool RunInit(QueryNode& node) {
       return HistRefNodeInit(node);
     case QueryNodeType::kFilter:
       return FilterNodeInit(node);
-    case QueryNodeType::kLimit:
-      return LimitNodeInit(node);
     case QueryNodeType::kRecordList:
       return ExpandNodeBuild(node);
     case QueryNodeType::kTerm:
@@ -48,6 +46,7 @@ bool RunInit(QueryNode& node) {
     case QueryNodeType::kLeaf:
       return LeafNodeInit(node);
     case QueryNodeType::kCachedResult:
+    case QueryNodeType::kLimit:
     case QueryNodeType::kRangeBitmap:
       break;
   }

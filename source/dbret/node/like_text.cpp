@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "compile/operand_text.h"
 #include "compile/prepare.h"
 #include "node/like_node.h"
 #include "node/restrictions.h"
@@ -49,11 +50,10 @@ struct LikeText {
 };
 
 // A new operand, or null when the text has had this one before.
-QueryNode* AddOperand(LikeText& like, std::string text, LikeShare share) {
-  std::transform(text.begin(), text.end(), text.begin(), AsciiUpper);
-  if (!like.seen.insert(std::move(text)).second) return nullptr;
-  QueryNode& operand = QueryNodeClone(like.node);
-  operand.parsed.function = FunctionCode::kNone;
+QueryNode* AddOperand(LikeText& like, std::string_view text, LikeShare share) {
+  const Charset charset = like.node.eval.root->search.database.charset;
+  if (!like.seen.insert(ToLower(text, charset)).second) return nullptr;
+  QueryNode& operand = QueryNodeCloneForWord(like.node, text);
   operand.parsed.weight = 0;
   // Beside a sentence that the words are to share, POS is their distance and not their place.
   Restrictions& asked = operand.restrictions;
@@ -80,7 +80,6 @@ void AddGroup(LikeText& like, Terms group) {
   if (text.empty()) return;
   if (QueryNode* phrase = AddOperand(like, text, share)) {
     phrase->eval.type = Type::kPhrase;
-    phrase->eval.word = std::move(text);
     phrase->eval.variants_tried = kNoMoreVariants;
   }
 }
@@ -92,7 +91,7 @@ void AddWord(LikeText& like, const tagYKS_LEXTERM& term, bool is_inner) {
   uint32_t characters = CharacterWeight(word, database.parse);
   if (characters == 1 && LikeModifierOf(like.node).skips_short_words) return;
   if (is_inner && IsStopCharacter(word, database.charset)) characters = 0;
-  if (QueryNode* operand = AddOperand(like, std::string(word), {1, characters})) {
+  if (QueryNode* operand = AddOperand(like, word, {1, characters})) {
     PhraseTermVariants(*operand, term);
   }
 }
@@ -189,7 +188,7 @@ bool YKF_like_Init(QueryNode& node) {
     return true;
   }
   if (node.eval.index_mode == IndexMode::kPositional) return CutText(node);
-  node.eval.word = node.parsed.operand.text;
+  node.eval.word = UnescapeOperand(node.parsed.operand.text, node.parsed.charset);
   node.eval.variants_tried = kNoMoreVariants;
   return TermNodeInit(node);
 }
