@@ -64,7 +64,9 @@ uint64_t AskYardstick(const Xapian::Database& database, const Query& query) {
   if (query.kind == Kind::kSort) enquire.set_sort_by_value(kNumberSlot, true);
   if (query.kind == Kind::kClass) enquire.add_matchspy(&tags);
   const Xapian::doccount wanted = query.kind == Kind::kClass ? 0 : kBestCount;
-  const Xapian::MSet best = enquire.get_mset(0, wanted, database.get_doccount());
+  // The count of one word is known without looking at its records, so those may be skipped.
+  const Xapian::doccount to_count = query.kind == Kind::kTerm ? 0 : database.get_doccount();
+  const Xapian::MSet best = enquire.get_mset(0, wanted, to_count);
   return query.kind == Kind::kClass ? tags.get_total() : best.get_matches_estimated();
 }
 

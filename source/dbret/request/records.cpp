@@ -42,14 +42,11 @@ Report SearchForHost(const SearchPlan& plan) {
   return report;
 }
 
-Report SearchIntoHistory(const SearchPlan& plan, tagHYTGROUP* group) {
-  const HistHandlePtr history = HistHandleOpenNew(
-      plan.request.user, plan.user, group ? HistSharing::kThreads : HistSharing::kOneThread);
-  if (!history) return nullptr;
-  history->is_incremental = plan.is_incremental;
-  Report report = SearchSources(plan, history.get(), group);
+Report SearchIntoHistory(const SearchPlan& plan, HistHandle& history, tagHYTGROUP* group) {
+  history.is_incremental = plan.is_incremental;
+  Report report = SearchSources(plan, &history, group);
   if (!report ||
-      !HistResultCommit(*history, *report, plan.request.history_mode, plan.result_limit)) {
+      !HistResultCommit(history, *report, plan.request.history_mode, plan.result_limit)) {
     return nullptr;
   }
   return report;
@@ -106,10 +103,14 @@ Report RetrieveDBRecordsWork(tagYKS_RetrieveDBRec& request, tagHYTGROUP* group,
   if (request.deliver_ids != nullptr) return SearchForHost(plan);
   if (!MayUseThreads(plan) || UsableThreads(group) == 0) group = nullptr;
 
+  // While the handle lives, no other request of the user evicts or replaces the new result.
+  const HistHandlePtr history = HistHandleOpenNew(
+      request.user, plan.user, group ? HistSharing::kThreads : HistSharing::kOneThread);
+  if (!history) return nullptr;
   const std::optional<Digest> key = RequestKey(plan);
-  Report report = key ? QueryIndexAnswer(*key, plan) : nullptr;
+  Report report = key ? QueryIndexAnswer(*key, plan, *history) : nullptr;
   const bool is_repeat = report != nullptr;
-  if (!is_repeat) report = SearchIntoHistory(plan, group);
+  if (!is_repeat) report = SearchIntoHistory(plan, *history, group);
   if (!report) return nullptr;
 
   ScopeExit discard([&] { HistResultDiscard(request.user, report->result); });
