@@ -52,18 +52,11 @@ RecordId TakeFirstSteps(QueryNode& node, RecordId target, bool& ok) {
   return high;
 }
 
-// The first operand proposes a record; the others confirm it or push it lower.
 RecordId AndNodeLeapSeek(QueryNode& node, RecordId target, bool& ok) {
   if (node.eval.current == kBeforeFirstRecord) target = TakeFirstSteps(node, target, ok);
-  const std::span<QueryNode* const> operands = node.children;
   OperatorState& state = node.state.As<OperatorState>();
-  while (target != kNoRecord && OperatorMayGoOn(node, state, ok)) {
-    const RecordId candidate = target = OperandSeek(*operands.front(), target, ok);
-    if (candidate == kNoRecord) break;
-    for (size_t agreed = 1; agreed < operands.size() && target == candidate; ++agreed) {
-      target = OperandSeek(*operands[agreed], candidate, ok);
-    }
-    if (target == candidate) return candidate;
+  while (target != kNoRecord && NodeMayGoOn(node, state.steps, ok)) {
+    if (OperandsAgree(node.children, target, ok)) return target;
   }
   return kNoRecord;
 }

@@ -4,7 +4,7 @@
 
 #include "compile/operand_text.h"
 #include "compile/prepare.h"
-#include "node/node_types.h"
+#include "node/operands.h"
 
 namespace kvo {
 namespace {
@@ -95,6 +95,14 @@ bool ReadComparedIds(QueryNode& node, RecordId highest) {
   return true;
 }
 
+RecordId FindInSet(QueryNode& node, RecordId target, bool&) {
+  if (node.eval.is_empty) return kNoRecord;
+  target = std::min(target, node.eval.root->highest_record);
+  if (node.eval.is_all_records || target == kNoRecord) return target;
+  IdSetWalk& set = node.state.As<IdSetWalk>();
+  return Y_GetBackRangeNo(set.ids.data(), set.ids.size(), target, &set.walk);
+}
+
 }  // namespace
 
 bool DocRangeNodeInit(QueryNode& node) {
@@ -111,18 +119,10 @@ bool DocRangeNodeInit(QueryNode& node) {
          (eval.is_all_records || ReadComparedIds(node, eval.root->highest_record));
 }
 
-RecordId DocRangeNodeSeek(QueryNode& node, RecordId target, bool&) {
-  EvaluationPart& eval = node.eval;
-  if (eval.is_empty) return eval.current = kNoRecord;
-  target = std::min(target, eval.root->highest_record);
-  if (eval.current <= target) return eval.current;
-  if (eval.is_all_records || target == kNoRecord) return eval.current = target;
-  IdSetWalk& set = node.state.As<IdSetWalk>();
-  return eval.current = Y_GetBackRangeNo(set.ids.data(), set.ids.size(), target, &set.walk);
-}
+RecordId DocRangeNodeNext(QueryNode& node, bool& ok) { return OperatorNext<FindInSet>(node, ok); }
 
-RecordId DocRangeNodeNext(QueryNode& node, bool& ok) {
-  return NextBySeeking<DocRangeNodeSeek>(node, ok);
+RecordId DocRangeNodeSeek(QueryNode& node, RecordId target, bool& ok) {
+  return OperatorSeek<FindInSet>(node, target, ok);
 }
 
 }  // namespace kvo

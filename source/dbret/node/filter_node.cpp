@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "compile/prepare.h"
-#include "node/node_types.h"
+#include "node/operands.h"
 
 namespace kvo {
 namespace {
@@ -67,6 +67,16 @@ bool ScanWindow(FilterScan& scan, const SearchContext& search) {
   return ok != 0;
 }
 
+RecordId FilterNodeFetch(QueryNode& node, RecordId target, bool& ok) {
+  FilterScan& scan = node.state.As<FilterScan>();
+  while (!scan.found.empty() && scan.found.back() > target) scan.found.pop_back();
+  scan.top = std::min(scan.top, target);
+  while (scan.found.empty() && scan.top != kNoRecord) {
+    if (!ScanWindow(scan, node.eval.root->search)) return NodeFail(node, ok);
+  }
+  return scan.found.empty() ? kNoRecord : scan.found.back();
+}
+
 }  // namespace
 
 bool FilterNodeInit(QueryNode& node) {
@@ -93,19 +103,12 @@ bool FilterNodeInit(QueryNode& node) {
   return true;
 }
 
-RecordId FilterNodeSeek(QueryNode& node, RecordId target, bool& ok) {
-  if (IsAtOrBelow(node, target)) return node.eval.current;
-  FilterScan& scan = node.state.As<FilterScan>();
-  while (!scan.found.empty() && scan.found.back() > target) scan.found.pop_back();
-  scan.top = std::min(scan.top, target);
-  while (scan.found.empty() && scan.top != kNoRecord) {
-    if (!ScanWindow(scan, node.eval.root->search)) return NodeFail(node, ok);
-  }
-  return node.eval.current = scan.found.empty() ? kNoRecord : scan.found.back();
+RecordId FilterNodeNext(QueryNode& node, bool& ok) {
+  return OperatorNext<FilterNodeFetch>(node, ok);
 }
 
-RecordId FilterNodeNext(QueryNode& node, bool& ok) {
-  return NextBySeeking<FilterNodeSeek>(node, ok);
+RecordId FilterNodeSeek(QueryNode& node, RecordId target, bool& ok) {
+  return OperatorSeek<FilterNodeFetch>(node, target, ok);
 }
 
 }  // namespace kvo

@@ -40,7 +40,8 @@ bool ListItemInit(QueryNode& node) {
   }
   const WordRange range{.low = item.substr(0, separator), .high = item.substr(separator + 1)};
   if (node.eval.index_mode != IndexMode::kPositional) return RangeNodeInit(node, range);
-  return Fail(ErrorCode::kRangeOnText, AsPrompt(*range.low + " TO " + *range.high, CharsetOf(node)));
+  return Fail(ErrorCode::kRangeOnText,
+              AsPrompt(*range.low + " TO " + *range.high, CharsetOf(node)));
 }
 
 bool ListInit(QueryNode& node) {
@@ -85,7 +86,8 @@ bool BoundsInit(QueryNode& node) {
   constexpr std::string_view kName = "BEYOND/BETWEEN";
   if (!HasOperand(node, kName)) return false;
   if (node.parsed.argument.text.empty()) return Fail(ErrorCode::kBadFunctionArgument, kName);
-  if (node.eval.index_mode == IndexMode::kPositional) return Fail(ErrorCode::kWrongIndexKind, kName);
+  if (node.eval.index_mode == IndexMode::kPositional)
+    return Fail(ErrorCode::kWrongIndexKind, kName);
   return BoundsFunctionInit(node);
 }
 

@@ -93,7 +93,7 @@ RecordId FindWithEnough(QueryNode& node, RecordId target, bool& ok) {
       !like.stays_exact) {
     LikeHeapUpdate(node, state);
   }
-  while (OperatorMayGoOn(node, state.operands, ok)) {
+  while (NodeMayGoOn(node, state.operands.steps, ok)) {
     const RecordId record = OperandsSeek(state.operands.heap, target, ok);
     if (record == kNoRecord) break;
     OperandsGather(state.operands, record);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "compile/prepare.h"
-#include "node/node_types.h"
+#include "node/operands.h"
 
 namespace kvo {
 namespace {
@@ -118,6 +118,20 @@ uint32_t FindEntry(const RecordList& list, RecordId target) {
   return low;
 }
 
+RecordId FindInList(QueryNode& node, RecordId target, bool&) {
+  RecordList& list = node.state.As<RecordList>();
+  const uint32_t at = FindEntry(list, target);
+  if (at == list.entries.size()) return kNoRecord;
+  list.next = at + 1;
+  const ListEntry& entry = list.entries[at];
+  NodeHitList& hits = *node.eval.hits;
+  hits.record = entry.record;
+  hits.is_valid = false;
+  hits.weight_byte = entry.weight_byte;
+  hits.frequency = entry.hit_count;
+  return entry.record;
+}
+
 }  // namespace
 
 bool RecordListGather(QueryNode& node, std::span<QueryNode* const> operands) {
@@ -148,22 +162,11 @@ bool RecordListGather(QueryNode& node, std::span<QueryNode* const> operands) {
   return true;
 }
 
-RecordId ListNodeSeek(QueryNode& node, RecordId target, bool&) {
-  if (IsAtOrBelow(node, target)) return node.eval.current;
-  RecordList& list = node.state.As<RecordList>();
-  const uint32_t at = FindEntry(list, target);
-  if (at == list.entries.size()) return node.eval.current = kNoRecord;
-  list.next = at + 1;
-  const ListEntry& entry = list.entries[at];
-  NodeHitList& hits = *node.eval.hits;
-  hits.record = entry.record;
-  hits.is_valid = false;
-  hits.weight_byte = entry.weight_byte;
-  hits.frequency = entry.hit_count;
-  return node.eval.current = entry.record;
-}
+RecordId ListNodeNext(QueryNode& node, bool& ok) { return OperatorNext<FindInList>(node, ok); }
 
-RecordId ListNodeNext(QueryNode& node, bool& ok) { return NextBySeeking<ListNodeSeek>(node, ok); }
+RecordId ListNodeSeek(QueryNode& node, RecordId target, bool& ok) {
+  return OperatorSeek<FindInList>(node, target, ok);
+}
 
 bool ListNodeCheck(QueryNode& node, bool want_hits, bool in_position) {
   if (node.eval.current == kNoRecord) return false;

@@ -35,7 +35,7 @@ bool ReviewFirstOperand(QueryNode& node) {
 // Passes over the records that are excluded beyond doubt, and leaves the others to Check.
 RecordId FindUnexcluded(QueryNode& node, RecordId target, bool& ok) {
   OperatorState& state = node.state.As<OperatorState>();
-  while (OperatorMayGoOn(node, state, ok)) {
+  while (NodeMayGoOn(node, state.steps, ok)) {
     const RecordId record = OperandSeek(*node.children.front(), target, ok);
     if (record == kNoRecord || OperandsSeek(state.heap, record, ok) != record) return record;
     if (node.eval.is_positional ||

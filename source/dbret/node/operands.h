@@ -66,6 +66,17 @@ RecordId OperatorNext(QueryNode& node, bool& ok) {
   return OperatorSeek<kFind>(node, node.eval.current - 1, ok);
 }
 
+// The first operand proposes a record at or below `target`, and the others confirm it or push it
+// lower. Leaves the outcome in `target`, and answers whether they all stand on it.
+inline bool OperandsAgree(std::span<QueryNode* const> operands, RecordId& target, bool& ok) {
+  const RecordId candidate = target = OperandSeek(*operands.front(), target, ok);
+  if (candidate == kNoRecord) return false;
+  for (size_t agreed = 1; agreed < operands.size() && target == candidate; ++agreed) {
+    target = OperandSeek(*operands[agreed], candidate, ok);
+  }
+  return target == candidate;
+}
+
 // Takes the top operand, which has no more records, out of the heap and releases it.
 void OperandRetire(NodeHeap& heap);
 
@@ -94,9 +105,9 @@ size_t OperandsCertain(const QueryNode& node, OperatorState& state, RecordId rec
 
 // For each turn of a loop that may yield nothing for long: false, having failed the node, when the
 // search must stop.
-inline bool OperatorMayGoOn(QueryNode& node, OperatorState& state, bool& ok) {
+inline bool NodeMayGoOn(QueryNode& node, uint32_t& steps, bool& ok) {
   constexpr uint32_t kStepsBetweenPolls = 1 << 14;
-  if (++state.steps % kStepsBetweenPolls == 0 && QueryCheckInterrupt(node.eval.root->search)) {
+  if (++steps % kStepsBetweenPolls == 0 && QueryCheckInterrupt(node.eval.root->search)) {
     NodeFail(node, ok);
   }
   return ok;

@@ -54,10 +54,9 @@ std::string JoinedText(std::span<const PhraseUnit> units) {
   const PhraseUnit* previous = nullptr;
   for (const PhraseUnit& unit : units) {
     const std::string_view word = unit.pattern.empty() ? FieldText(unit.term->text) : unit.pattern;
-    if (previous != nullptr &&
-        (!previous->is_ideograph || !unit.is_ideograph ||
-         unit.offset > previous->offset + previous->length ||
-         stretch + word.size() >= YKS_TERM_SIZE)) {
+    if (previous != nullptr && (!previous->is_ideograph || !unit.is_ideograph ||
+                                unit.offset > previous->offset + previous->length ||
+                                stretch + word.size() >= YKS_TERM_SIZE)) {
       text += ',';
       stretch = 0;
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "compile/prepare.h"
+#include "node/operands.h"
 #include "node/restrictions.h"
 #include "node/sequence.h"
-#include "node/term_node.h"
 #include "node/word_forms.h"
 
 namespace kvo {
@@ -19,6 +19,7 @@ struct Phrase {
   std::vector<QueryNode*> words;
   std::vector<SequenceWord> sequence;  // one for each
   bool is_variable = false;
+  uint32_t steps = 0;
   std::vector<NodeHit> extended;  // for following words of variable length
 };
 
@@ -54,27 +55,12 @@ void RegisterPhrase(QueryNode& node, std::string label, size_t first_word_row) {
   const uint32_t length =
       last.unit_offset - phrase.words.front()->eval.unit_offset + last.unit_length;
   row.label = std::move(label);
-  row.word_class = static_cast<WordClass>(std::min(length, static_cast<uint32_t>(WordClass::kWord)));
+  row.word_class =
+      static_cast<WordClass>(std::min(length, static_cast<uint32_t>(WordClass::kWord)));
   LinkRows(node, row.linked_rows);
 }
 
 // ---- Matching ----
-
-// Moves all words down to the highest record that they share at or below `target`. The rarest
-// proposes; the others only confirm or push it lower.
-RecordId AlignWords(std::span<QueryNode* const> words, RecordId target, bool& ok) {
-  RecordId candidate = OperandSeek(*words.front(), target, ok);
-  for (size_t agreed = 1; candidate != kNoRecord && agreed < words.size();) {
-    const RecordId found = OperandSeek(*words[agreed], candidate, ok);
-    if (found == candidate) {
-      ++agreed;
-    } else {
-      candidate = found == kNoRecord ? kNoRecord : OperandSeek(*words.front(), found, ok);
-      agreed = 1;
-    }
-  }
-  return candidate;
-}
 
 bool ReadWordHits(Phrase& phrase, RecordId record) {
   for (size_t i = 0; i < phrase.words.size(); ++i) {
@@ -140,6 +126,17 @@ bool PhraseCheckSequence(QueryNode& node, Phrase& phrase, RecordId record) {
   return true;
 }
 
+RecordId FindOccurrence(QueryNode& node, RecordId target, bool& ok) {
+  Phrase& phrase = node.state.As<Phrase>();
+  while (target != kNoRecord && NodeMayGoOn(node, phrase.steps, ok)) {
+    if (!OperandsAgree(node.children, target, ok)) continue;
+    if (PhraseCheckSequence(node, phrase, target)) return target;
+    if (node.eval.root->error) return NodeFail(node, ok);
+    --target;
+  }
+  return kNoRecord;
+}
+
 }  // namespace
 
 uint32_t WordLength(std::string_view word, const SearchContext& search) {
@@ -167,9 +164,8 @@ bool PhraseNodeOpen(QueryNode& node, std::vector<QueryNode*> words, std::string 
     NodeDocBoundsMerge(*word, node);
     is_variable |= word != words.back() && PhraseAltLengthsDiffer(*word, word->eval.unit_length);
   }
-  std::stable_sort(node.children.begin(), node.children.end(), [](auto* a, auto* b) {
-    return a->eval.estimate < b->eval.estimate;
-  });
+  std::stable_sort(node.children.begin(), node.children.end(),
+                   [](auto* a, auto* b) { return a->eval.estimate < b->eval.estimate; });
 
   Phrase& phrase = node.state.Emplace<Phrase>();
   for (const QueryNode* word : words) phrase.sequence.push_back({.offset = word->eval.unit_offset});
@@ -184,19 +180,12 @@ bool PhraseNodeOpen(QueryNode& node, std::vector<QueryNode*> words, std::string 
   return true;
 }
 
-RecordId PhraseNodeSeek(QueryNode& node, RecordId target, bool& ok) {
-  if (IsAtOrBelow(node, target)) return node.eval.current;
-  Phrase& phrase = node.state.As<Phrase>();
-  for (target = std::min(target, kBeforeFirstRecord - 1); target != kNoRecord; --target) {
-    target = AlignWords(node.children, target, ok);
-    if (target == kNoRecord || PhraseCheckSequence(node, phrase, target)) break;
-    if (node.eval.root->error) return NodeFail(node, ok);
-  }
-  return node.eval.current = target;
+RecordId PhraseNodeNext(QueryNode& node, bool& ok) {
+  return OperatorNext<FindOccurrence>(node, ok);
 }
 
-RecordId PhraseNodeNext(QueryNode& node, bool& ok) {
-  return NextBySeeking<PhraseNodeSeek>(node, ok);
+RecordId PhraseNodeSeek(QueryNode& node, RecordId target, bool& ok) {
+  return OperatorSeek<FindOccurrence>(node, target, ok);
 }
 
 bool PhraseNodeCheck(QueryNode& node, bool, bool) {

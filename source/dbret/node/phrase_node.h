@@ -9,8 +9,8 @@
 namespace kvo {
 
 // Makes the node the phrase of at least two words, which are in order, still to be prepared, and
-// have their `unit_offset` and `unit_length`. With `is_variable` a word may turn out to take another
-// number of positions.
+// have their `unit_offset` and `unit_length`. With `is_variable` a word may turn out to take
+// another number of positions.
 bool PhraseNodeOpen(QueryNode& node, std::vector<QueryNode*> words, std::string label,
                     bool is_variable);
 

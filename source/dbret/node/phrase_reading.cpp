@@ -33,7 +33,8 @@ void FindTouches(std::string_view text, Charset charset, std::span<Piece> pieces
     const bool is_wildcard = !is_escaped && IsWildcard(character.front());
     const bool is_in_piece = is_wildcard || IsWordCharacter(character, charset);
     if (is_wildcard) {
-      wildcard = std::find_if(wildcard, pieces.end(), [](auto& piece) { return piece.is_wildcard; });
+      wildcard =
+          std::find_if(wildcard, pieces.end(), [](auto& piece) { return piece.is_wildcard; });
       if (wildcard != pieces.end()) (wildcard++)->touches_previous = follows_piece;
     } else if (follows_wildcard && is_in_piece && wildcard != pieces.end()) {
       wildcard->touches_previous = true;
@@ -131,7 +132,8 @@ PhraseReading ReadPhrase(const QueryNode& node, std::string_view text,
             .is_ideograph = word->is_ideograph};
     saved += run.back().term->offset - run.front().term->offset;
     if (length > 1) unit.pattern = std::move(joined);
-    if (unit.is_ideograph && JoinsIdeograph(node, unit)) unit.pattern = IdeographPattern(pieces, at);
+    if (unit.is_ideograph && JoinsIdeograph(node, unit))
+      unit.pattern = IdeographPattern(pieces, at);
   }
   return reading;
 }

@@ -23,8 +23,8 @@ struct PhraseUnit {
 
 struct PhraseReading {
   std::vector<PhraseUnit> units;
-  uint32_t open_gaps = 0;   // between the units: '%'
-  uint32_t exact_gaps = 0;  // '?'
+  uint32_t open_gaps = 0;    // between the units: '%'
+  uint32_t exact_gaps = 0;   // '?'
   bool joins_words = false;  // a pattern holds a wildcard that could also be a gap
 };
 

@@ -4,7 +4,7 @@
 
 #include "compile/operand_text.h"
 #include "compile/prepare.h"
-#include "node/term_node.h"
+#include "node/operands.h"
 
 namespace kvo {
 namespace {
@@ -128,7 +128,8 @@ bool GatherRange(Gathering& gathering, const WordRange& range) {
 bool GatherMatches(Gathering& gathering, const std::string& text, int32_t mode) {
   tagYKS_INDEXInfo info{};
   const char* first = YKF_FindDBIndexFirst(&gathering.index, text.c_str(), mode, &info);
-  if (mode == YKS_FIND_PATTERN) return GatherWalk(gathering, first, info, MarksKeys(gathering.node));
+  if (mode == YKS_FIND_PATTERN)
+    return GatherWalk(gathering, first, info, MarksKeys(gathering.node));
   return first != nullptr && NodeWordPositions(gathering, info);
 }
 
@@ -187,6 +188,14 @@ bool BeyondMarkedKeysInit(QueryNode& node) {
   return NodeMakeAllRecords(all) && QueryNodePrepare(node);
 }
 
+RecordId FindInBitmap(QueryNode& node, RecordId target, bool& ok) {
+  RangeBitmap& state = node.state.As<RangeBitmap>();
+  if (!state.is_built && !RangeNodeBuild(node, state)) return NodeFail(node, ok);
+  const RecordId record = BitmapSeek(state.bitmap, target);
+  if (node.eval.hits != nullptr) node.eval.hits->record = record;
+  return record;
+}
+
 }  // namespace
 
 std::optional<std::string> WholeValueKey(QueryNode& node, std::string_view text) {
@@ -240,15 +249,10 @@ bool BoundsFunctionInit(QueryNode& node) {
                               .is_inside = is_inside});
 }
 
-RecordId RangeNodeSeek(QueryNode& node, RecordId target, bool& ok) {
-  if (IsAtOrBelow(node, target)) return node.eval.current;
-  RangeBitmap& state = node.state.As<RangeBitmap>();
-  if (!state.is_built && !RangeNodeBuild(node, state)) return NodeFail(node, ok);
-  const RecordId record = BitmapSeek(state.bitmap, target);
-  if (node.eval.hits != nullptr) node.eval.hits->record = record;
-  return node.eval.current = record;
-}
+RecordId RangeNodeNext(QueryNode& node, bool& ok) { return OperatorNext<FindInBitmap>(node, ok); }
 
-RecordId RangeNodeNext(QueryNode& node, bool& ok) { return NextBySeeking<RangeNodeSeek>(node, ok); }
+RecordId RangeNodeSeek(QueryNode& node, RecordId target, bool& ok) {
+  return OperatorSeek<FindInBitmap>(node, target, ok);
+}
 
 }  // namespace kvo

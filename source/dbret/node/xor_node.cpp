@@ -14,7 +14,7 @@ bool TopIsShared(const NodeHeap& heap) {
 // Passes over the records that are shared beyond doubt, and leaves the others to Check.
 RecordId FindUnshared(QueryNode& node, RecordId target, bool& ok) {
   OperatorState& state = node.state.As<OperatorState>();
-  while (OperatorMayGoOn(node, state, ok)) {
+  while (NodeMayGoOn(node, state.steps, ok)) {
     const RecordId record = OperandsSeek(state.heap, target, ok);
     if (record == kNoRecord || node.eval.is_positional || !TopIsShared(state.heap)) return record;
     if (node.eval.needs_check && OperandsCertain(node, state, record) < 2) return record;
