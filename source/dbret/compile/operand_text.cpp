@@ -98,6 +98,15 @@ std::string UnescapeOperand(std::string_view text, Charset charset) {
   return value;
 }
 
+std::string EscapeOperand(std::string_view value, Charset charset) {
+  std::string text;
+  for (size_t at = 0; at < value.size(); at += CharLength(value, at, charset)) {
+    if (IsWildcard(value[at]) || value[at] == '\\') text += '\\';
+    text += CharAt(value, at, charset);
+  }
+  return text;
+}
+
 bool WordHasWildcard(std::string_view text, Charset charset) {
   bool has_wildcard = false;
   ForEachOperandChar(text, charset, [&](std::string_view character, bool is_escaped) {

@@ -29,6 +29,8 @@ std::string OperandSpellConvert(std::string_view text, Charset charset);
 
 // The value that a normalised text stands for when it is not taken as a pattern.
 std::string UnescapeOperand(std::string_view text, Charset charset);
+// The normalised text that stands for just this value.
+std::string EscapeOperand(std::string_view value, Charset charset);
 
 // Whether a normalised text holds a wildcard that is not escaped.
 bool WordHasWildcard(std::string_view text, Charset charset);
