@@ -161,12 +161,12 @@ bool AddTextVariants(QueryNode& node) {
 // Makes each variant a LIKE of its own, which alone applies the restrictions.
 bool BecomeOrOfVariants(QueryNode& node) {
   for (QueryNode* variant : node.children) {
-    variant->parsed.operand.text = std::string(NodeSearchText(*variant));
-    variant->eval.word.clear();
+    variant->parsed.operand.text = std::exchange(variant->eval.word, {});
+    variant->parsed.function = FunctionCode::kLike;
+    variant->parsed.argument = node.parsed.argument;
+    variant->parsed.lower = node.parsed.lower;
     variant->eval.type = Type::kLike;
-    variant->restrictions = node.restrictions;
   }
-  node.restrictions = {};
   return YKF_or_Init(node);
 }
 
