@@ -1,6 +1,7 @@
 #include "charsets.h"
 
-#include "server.h"
+#include "jxrkit.h"
+#include "refusal.h"
 
 namespace host {
 namespace {

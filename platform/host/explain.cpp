@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jxrkit.h"
+
 namespace host {
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server.h"
+#include "refusal.h"
 
 namespace host {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kvosearch.h"
+#include "refusal.h"
 
 namespace host {
 
@@ -19,22 +20,6 @@ struct Server {
 bool StartServer(Server& server, const std::filesystem::path& home, uint32_t threads);
 // Also shuts the cache.
 void StopServer(Server& server);
-
-// Why a request was not served. The host throws it, and never through the engine.
-struct Refusal {
-  int32_t code = 0;
-  std::string prompt;
-};
-
-// The calling thread's last error.
-Refusal LastRefusal();
-
-// Answers `answer` unless it is 0 or null, by which a call fails.
-template <typename Answer>
-Answer OrRefuse(Answer answer) {
-  if (!answer) throw LastRefusal();
-  return answer;
-}
 
 struct ReportRelease {
   void operator()(tagYKS_RETReport* report) const { YKF_FreeRetrievalReport(report); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server.h"
+#include "refusal.h"
 
 namespace host {
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text_rules.h"
+
 namespace kernel {
 namespace {
 
@@ -100,15 +102,6 @@ bool SkipRun(WordCutter& cutter, Character character) {
   return may_fold;
 }
 
-std::string_view CutToTermSize(std::string_view word, int32_t charset) {
-  if (word.size() < YKS_TERM_SIZE) return word;
-  for (size_t kept = 0;;) {
-    const size_t next = kept + Y_CharLength(&word[kept], word.size() - kept, charset);
-    if (next >= YKS_TERM_SIZE) return word.substr(0, kept);
-    kept = next;
-  }
-}
-
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<uint8_t>(c) < kFirstNonAscii; });
@@ -159,7 +152,7 @@ bool NextWord(WordCutter& cutter, Word& word) {
     may_fold = SkipRun(cutter, first);
   }
   word.bytes = {cutter.text.data() + start, cutter.offset - start};
-  word.folded = CutToTermSize(word.bytes, cutter.charset);
+  word.folded = CutAtCharacter(word.bytes, YKS_TERM_SIZE - 1, cutter.charset);
   word.case_form = CaseForm::kLower;
   if (may_fold) Fold(cutter, word);
 

@@ -125,15 +125,19 @@ void CutAllGaps(Fragments& fragments) {
   }
 }
 
-// Cuts out a hit, with as much of the text before it as has to go.
+// Cuts out a hit, with as much of the text before it as has to go. Where the gap on either side has
+// been cut already, that cut grows instead, so that no scraps are left between ellipses.
 void DropFragment(Fragments& fragments, FragmentList::iterator fragment) {
   std::string& gap = fragment->gap;
-  const size_t end = gap.size() + fragment->hit.size();
-  const size_t needed = end - std::min(end, fragments.excess());
-  const size_t start =
-      BoundaryAfter(gap, 0, std::max(CutStart(fragments, *fragment), needed), fragments.charset);
-  if (end - start < kLeastCut && !gap.ends_with(kEllipsis)) return;
   std::string& next_gap = std::next(fragment)->gap;
+  const size_t hit_end = gap.size() + fragment->hit.size();
+  const size_t needed = hit_end - std::min(hit_end, fragments.excess());
+  const size_t wanted = std::max(CutStart(fragments, *fragment), needed);
+  const size_t start =
+      std::min(BoundaryAfter(gap, 0, wanted, fragments.charset), gap.rfind(kEllipsis));
+  const size_t next_cut = next_gap.find(kEllipsis);
+  const size_t end = hit_end + (next_cut == next_gap.npos ? 0 : next_cut + kEllipsis.size());
+  if (end - start < kEllipsis.size()) return;
   next_gap = std::move(gap.append(fragment->hit).append(next_gap));
   Elide(fragments, next_gap, start, end);
   fragments.list.erase(fragment);
