@@ -173,7 +173,7 @@ TEST(Records, AScanCanBeInterrupted) {
 
 TEST(Records, DeletionShowsOnlyInHandlesOpenedAfterIt) {
   TestHome home;
-  nlohmann::json records = RecordsOf(std::vector(12, "w"));
+  nlohmann::json records = RecordsOf(Words(12, "w"));
   records[1]["$state"] = "withheld";
   LoadDatabase(home, Json("[{'name': 'v', 'type': 'string'}]"), records);
   const DataHandle before = OpenData();

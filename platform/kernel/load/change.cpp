@@ -9,6 +9,8 @@
 namespace kernel {
 namespace {
 
+constexpr int32_t kNoSuchFile = 2;  // as Y_GetSystemError has it
+
 std::string LockPath(const Change& change) { return change.directory + "/LOCK"; }
 std::string DraftPath(const Change& change) { return CatalogPath(change.directory) + ".NEW"; }
 
@@ -41,8 +43,7 @@ void Retire(Change& change, FileRef& file) {
 
 void TakeBack(Change& change) {
   DiscardUncommitted(change);
-  if (Exists(CatalogPath(change.directory))) return;
-  change.lock.reset();
+  if (!change.is_first) return;
   Discard(LockPath(change));
   if (change.has_made_directory) Y_RemoveDir(change.directory.c_str());
 }
@@ -69,8 +70,12 @@ bool BeginChange(const std::string& directory, Change& change) {
   change.lock.reset(Y_LockFile(LockPath(change).c_str()));
   if (change.lock == nullptr) return false;
 
-  const std::string path = CatalogPath(directory);
-  if (Exists(path) && !ReadCatalog(path, change.catalog)) return false;
+  if (!ReadCatalog(CatalogPath(directory), change.catalog)) {
+    // A catalog that is there but cannot be read must not pass for an empty home.
+    change.is_first = Y_GetLastError() == Y_ERROR_FILE_OPEN && Y_GetSystemError() == kNoSuchFile;
+    if (!change.is_first) return false;
+    Y_ClearError();
+  }
   change.last_committed_file = change.catalog.last_file_number;
   change.is_open = true;
   ++change.catalog.generation;

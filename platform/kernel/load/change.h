@@ -25,7 +25,8 @@ struct Change {
   std::unique_ptr<tagHYFLOCK, decltype(&Y_UnlockFile)> lock{nullptr, Y_UnlockFile};
   uint32_t last_committed_file = 0;
   bool has_made_directory = false;
-  bool is_open = false;  // begun and not committed
+  bool is_first = false;  // the home has no catalog yet
+  bool is_open = false;   // begun and not committed
 };
 
 bool BeginChange(const std::string& directory, Change& change);

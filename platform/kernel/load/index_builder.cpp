@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "index/word_order.h"
 #include "load/refusal.h"
@@ -9,7 +10,7 @@
 namespace kernel {
 namespace {
 
-using WordEntry = TextMap<PostingList>::value_type;
+using WordEntry = TextTable<PostingList>::Entry;
 
 // What writing the postings of an index needs.
 struct PostingWriter {
@@ -107,11 +108,11 @@ YKF_KeyCompare KeyOrder(uint8_t key_type) {
 
 std::vector<WordEntry*> SortWords(const Column& column, IndexBuilder& builder) {
   std::vector<WordEntry*> sorted;
-  sorted.reserve(builder.words.size());
-  for (WordEntry& entry : builder.words) sorted.push_back(&entry);
+  sorted.reserve(builder.words.entries.size());
+  for (WordEntry& entry : builder.words.entries) sorted.push_back(&entry);
   const YKF_KeyCompare order = KeyOrder(column.key_type);
   std::sort(sorted.begin(), sorted.end(), [=](const WordEntry* a, const WordEntry* b) {
-    return order != nullptr ? order(a->first.data(), b->first.data()) < 0 : a->first < b->first;
+    return order != nullptr ? order(a->text.data(), b->text.data()) < 0 : a->text < b->text;
   });
   return sorted;
 }
@@ -146,9 +147,9 @@ bool WriteIndex(SealedWriter& writer, const Column& column, IndexBuilder& builde
     if (texts.size() > UINT32_MAX - YKS_WORD_SIZE) return Refuse("an index has too many words");
     StoredWord& word = words.emplace_back();
     word.text = static_cast<uint32_t>(texts.size());
-    texts += column.key_type == YKS_KEY_STRING ? entry->first : KeyWord(column, entry->first);
+    texts += column.key_type == YKS_KEY_STRING ? entry->text : KeyWord(column, entry->text);
     texts += '\0';
-    if (!WritePostings(word_writer, std::move(entry->second), word)) return false;
+    if (!WritePostings(word_writer, std::move(entry->value), word)) return false;
   }
 
   PostingWriter limit_writer = {writer, sizeof(LimitUnit), {}};

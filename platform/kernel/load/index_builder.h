@@ -2,14 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "load/text_table.h"
 #include "storage/database_format.h"
 
 namespace kernel {
@@ -23,23 +21,8 @@ struct PostingList {
   std::string units;
 };
 
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
-// A map that is searched without making a string of the key.
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
-template <typename Value>
-Value& FindOrAdd(TextMap<Value>& map, std::string_view text) {
-  const auto found = map.find(text);
-  return found != map.end() ? found->second : map[std::string(text)];
-}
-
 struct IndexBuilder {
-  TextMap<PostingList> words;         // numbers and dates go by their keys
+  TextTable<PostingList> words;       // numbers and dates go by their keys
   std::vector<PostingList> limits;    // for each attribute that has a limit object
   std::vector<uint8_t> weight_bytes;  // for each record
 };

@@ -30,12 +30,9 @@ void AddValue(ValueBuilder& builder, const Column& column, std::string_view valu
     builder.values += value;
     builder.values.append(key_size - value.size(), static_cast<char>(kNoValueByte));
   } else if (column.kind == ColumnKind::kString) {
-    uint32_t& code = FindOrAdd(builder.code_of, value);
-    if (code == 0) {
-      code = static_cast<uint32_t>(builder.value_starts.size());
-      AppendValue(builder, value);
-    }
-    builder.codes.push_back(code - 1);
+    const size_t known = builder.strings.entries.size();
+    builder.codes.push_back(NumberOf(builder.strings, value));
+    if (builder.codes.back() == known) AppendValue(builder, value);
   } else {
     AppendValue(builder, value);
     if (column.kind == ColumnKind::kDocument) builder.documents.push_back(document);
@@ -46,7 +43,7 @@ void WriteValues(SealedWriter& writer, ValueBuilder& builder, StoredColumn& stor
   const ValueBuilder used = std::move(builder);
   stored.values = WriteArray(writer, used.values);
   stored.value_starts = WriteArray(writer, used.value_starts);
-  stored.codes = WriteCodes(writer, used.codes, used.code_of.size());
+  stored.codes = WriteCodes(writer, used.codes, used.strings.entries.size());
   stored.documents = WriteArray(writer, used.documents);
 }
 

@@ -4,16 +4,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "load/index_builder.h"
+#include "catalog/catalog.h"
+#include "load/text_table.h"
+#include "storage/database_format.h"
 
 namespace kernel {
 
 struct ValueBuilder {
   std::string values;
   std::vector<uint64_t> value_starts = {0};
-  TextMap<uint32_t> code_of;  // of a string: its number plus 1
+  TextTable<std::monostate> strings;  // a string's code is its number here
   std::vector<uint32_t> codes;
   std::vector<StoredDocument> documents;
 };
