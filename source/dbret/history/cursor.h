@@ -39,11 +39,11 @@ std::optional<size_t> HistCursorReadIds(HistCursor& cursor, uint32_t index,
 // The weights are final and not negative; 0 in a section without any.
 std::optional<size_t> HistCursorRead(HistCursor& cursor, uint32_t index, std::span<HistTriple> out);
 
-// Makes the weights of the result, or of one of its sections, final: some are stored still to be
-// divided by their record's weight. Threads may each take a section.
+// Works out the weights that the result, or one of its sections, has not needed yet, so that the
+// entry has the highest. Threads may each take a section.
 bool HistResultLoad(HistHandle& handle, const HistDatabaseRecord* section, Watch& watch);
 
-// A new delivered order is written beside the old one, which holds until HistHandleFlush.
+// A new delivered order is gathered beside the old one, which holds until HistHandleFlush.
 // Writes stored positions at `index` (from 0) of the new order. Any thread may.
 bool HistStepAppendIds(HistHandle& handle, std::span<const uint32_t> positions, uint32_t index);
 // Makes the first `count` of them the delivered order.

@@ -19,8 +19,9 @@ struct HistResultItem {
   const HistDatabaseRecord* section = nullptr;  // lives as long as the handle
 };
 
-// The items of the positions that exist, in the order asked; kBeyondResult when none does. An
-// incremental result is first searched, and sorted, as far as they reach.
+// The items of the positions that exist, in the order asked; kBeyondResult when none does. A
+// position 0 ends the list. An incremental result is first searched, and sorted, as far as they
+// reach. The handle's entry is brought up to date.
 std::optional<std::vector<HistResultItem>> HistResultReadRange(HistHandle& handle,
                                                                std::span<const uint32_t> positions);
 

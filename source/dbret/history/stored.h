@@ -21,7 +21,6 @@ struct HistTriple {
 static_assert(sizeof(HistTriple) == 12);
 
 enum class NumberReuse : int32_t {
-  kCleared = -1,  // the files of the number that was handed back are gone
   kFresh = 0,
   kHandedBack = 1,  // the next number may still have files
 };
@@ -42,7 +41,9 @@ static_assert(offsetof(HistHeadHeader, user_record.history) == 24);
 inline constexpr uint32_t kStoredOrder = 0;
 inline constexpr uint32_t kReversedOrder = 0xFFFFFFFF;
 
-enum class TripleTableState : int32_t { kSortedInMemory = -1, kUnsorted = 0, kSorted = 1 };
+// A result that replaces another is built under other file names, and takes over the proper ones
+// once it is listed. Whoever finds that unfinished finishes it.
+enum class Takeover : uint16_t { kDone = 0, kOldFilesRemain = 1, kMovingFiles = 2 };
 
 // One result in "HEAD". Its offsets are into its "%u.STEP".
 struct HistEntry {
@@ -50,14 +51,14 @@ struct HistEntry {
   uint16_t padding = 0;
   uint32_t is_provisional = 0;  // its request is kept, to be run again
   uint16_t record_count = 0;    // of HistDatabaseRecord; a word result has none
-  uint16_t spare = 0;
+  Takeover takeover = Takeover::kDone;
   uint32_t records_offset = 0;
   uint32_t order_offset = kStoredOrder;  // stored positions in delivered order; or the term index
   uint32_t triples_offset = 0;           // the best records of a sort during the search
-  TripleTableState triples_state = TripleTableState::kUnsorted;
+  uint32_t triples_state = 0;            // 0: they are in the order of that sort
   uint32_t hit_total = 0;
   uint32_t delivered_count = 0;
-  uint32_t id_area_offset = 0;  // room for an order, once there has been one
+  uint32_t id_area_offset = 0;  // where the last order was written
   uint32_t is_committed = 0;
   uint16_t highest_section = 0;
   uint16_t highest_sequence = 0;
@@ -100,7 +101,6 @@ inline constexpr uint32_t kSectionMaterialised = 64;
 enum class SectionStage : uint32_t { kNew = 0, kEstimated = 1, kEvaluated = 2 };
 
 inline constexpr uint32_t kLeastHitBytes = 1024;
-inline constexpr int32_t kRecordWeightColumn = -1;
 
 // One database's part of a result: at the start of its "%u.SECT_%u", into which its offsets point,
 // and again in "%u.STEP".
@@ -112,7 +112,7 @@ struct HistDatabaseRecord {
   uint32_t hit_count = 0;
   uint32_t position_count = 0;
   uint32_t triple_count = 0;  // fewer than the hits when only the best were kept
-  int32_t weight_column = 0;  // whose record weights the scores are still to be divided by
+  int32_t weight_column = 0;  // 0: the stored weights are final
   uint16_t section = 0;
   uint16_t sequence = 0;  // its database's place in the request, from 1
   uint32_t index_record_offset = 0;
@@ -142,5 +142,55 @@ struct HistDatabaseRecord {
   uint32_t link = 0;
 };
 static_assert(sizeof(HistDatabaseRecord) == 188);
+
+// What an index object knows of its word, and how far its pages have been made.
+struct HistIndexRecord {
+  uint32_t size = sizeof(HistIndexRecord);
+  uint32_t reset_pending = 0;  // the pages are to be made anew
+  uint32_t bare_size = 0;      // of the section before its first page
+  uint32_t database = 0;
+  uint32_t build_stamp = 0;
+  uint32_t column = 0;
+  uint32_t unit_kind = 0;
+  uint32_t case_sensitive = 0;
+  char column_name[128] = {};
+  char word[512] = {};
+  uint32_t term_weight = 0;
+  RecordId front_record = kNoRecord;  // the last of the `front_count` records that have pages
+  uint32_t front_count = 0;
+  RecordId back_record = kNoRecord;  // the first of those from `window_end` on, which have too
+  uint32_t window_end = 0;
+  uint32_t stores_hits = 0;
+  uint32_t largest_hit_size = 0;
+  uint32_t largest_hit_bytes = 0;
+  float highest_weight = 0;  // on the pages so far
+  // The words of the request on which a score depends.
+  uint32_t ranking_mode = 0;
+  uint32_t term_rarity = 0;
+  uint32_t position_power = 0;
+  uint32_t coverage = 0;
+  uint32_t switches = 0;
+};
+static_assert(sizeof(HistIndexRecord) == 728);
+static_assert(offsetof(HistIndexRecord, term_weight) == 672);
+
+// What one pass of an incremental search found.
+struct HistSegmentEntry {
+  uint32_t own_offset = 0;
+  uint32_t reserved = 0;
+  uint32_t triple_count = 0;
+  uint32_t triples_offset = 0;
+  uint32_t hit_values_offset = 0;  // 0: it keeps no hits
+  uint32_t hit_sizes_offset = 0;
+};
+
+inline constexpr uint32_t kSegmentsPerBlock = 170;
+
+struct HistSegmentBlock {
+  uint32_t next_offset = 0;
+  uint32_t count = 0;
+  HistSegmentEntry entries[kSegmentsPerBlock] = {};
+};
+static_assert(sizeof(HistSegmentBlock) == 4088);
 
 }  // namespace kvo

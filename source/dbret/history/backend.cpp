@@ -1,0 +1,175 @@
+#include "history/backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "history/directory.h"
+#include "history/file_image.h"
+#include "history/result_files.h"
+
+namespace kvo {
+namespace {
+
+constexpr size_t kEntriesPerScan = 128;
+
+// ---- The file ----
+
+uint64_t EntryOffset(size_t index) { return sizeof(HistHeadHeader) + index * sizeof(HistEntry); }
+
+bool HistHeadListEntries(HistList& list, size_t first, std::span<HistEntry> entries) {
+  return FileReadArray(list.head, EntryOffset(first), entries);
+}
+
+bool HistHeadPutEntries(HistList& list, size_t first, std::span<const HistEntry> entries) {
+  return FileWriteArray(list.head, EntryOffset(first), entries) && FileFlush(list.head);
+}
+
+bool HistHeadWriteHeader(HistList& list) {
+  return FileWrite(list.head, 0, list.header) && FileFlush(list.head);
+}
+
+constexpr HistBackendOps kHeadOps{HistHeadListEntries, HistHeadPutEntries, HistHeadWriteHeader};
+
+bool HistHeadOpen(HistList& list, const std::string& path) {
+  list.head = FileOpen(DiskFileOps(), path, Y_FILE_UPDATE);
+  const std::optional<uint32_t> size = list.head ? FileSeekEnd(list.head) : std::nullopt;
+  if (!size) return false;
+  if (*size < sizeof(HistHeadHeader)) {
+    list.head.reset();
+    Y_DeleteFile(path.c_str());
+    return Fail(ErrorCode::kBadFileSize, path);
+  }
+  HistHeadHeader& header = list.header;
+  if (!FileRead(list.head, 0, header)) return false;
+  const size_t room = (*size - sizeof(header)) / sizeof(HistEntry);
+  header.entry_count = static_cast<uint16_t>(std::min<size_t>(header.entry_count, room));
+  header.next_number = std::max<ResultNumber>(header.next_number, 1);
+  list.ops = &kHeadOps;
+  return true;
+}
+
+// ---- Memory ----
+
+bool HistMemListEntries(HistList& list, size_t first, std::span<HistEntry> entries) {
+  std::copy_n(list.user.memory_list->entries.data() + first, entries.size(), entries.begin());
+  return true;
+}
+
+bool HistMemPutEntries(HistList& list, size_t first, std::span<const HistEntry> entries) {
+  HistMemList& memory = *list.user.memory_list;
+  HistMemResize(memory, std::max(memory.entries.size(), first + entries.size()));
+  std::copy(entries.begin(), entries.end(), memory.entries.data() + first);
+  return true;
+}
+
+bool HistMemWriteHeader(HistList& list) {
+  list.user.memory_list->header = list.header;
+  HistMemResize(*list.user.memory_list, list.header.entry_count);
+  return true;
+}
+
+constexpr HistBackendOps kMemoryOps{HistMemListEntries, HistMemPutEntries, HistMemWriteHeader};
+
+bool HistMemOpen(HistList& list) {
+  list.header = list.user.memory_list->header;
+  list.ops = &kMemoryOps;
+  return true;
+}
+
+bool SameBytes(const HistEntry& a, const HistEntry& b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+}  // namespace
+
+bool HistBackendOpen(HistList& list) {
+  if (list.user.memory_list) return HistMemOpen(list);
+  const std::string path = list.directory + kHeadName;
+  return !Y_IsValidFileName(path.c_str()) || HistHeadOpen(list, path);
+}
+
+bool HistBackendCreate(HistList& list, const tagYKS_UserDict& user_record) {
+  if (!HistDirectory(list.user.user, true)) return false;
+  HistLeftoversDelete(list.directory);
+  const HistHeadHeader header{.user = list.user.user, .user_record = user_record, .next_number = 1};
+  if (HistMemTakesUsers()) {
+    list.user.memory_list = HistMemList{.header = header, .directory = list.directory};
+    return HistMemOpen(list);
+  }
+  std::string image;
+  ImageAppend(image, header);
+  const std::string path = list.directory + kHeadName;
+  return ImageReplace(path, image) && HistHeadOpen(list, path);
+}
+
+// From the end, where the results that are asked for usually are, and where the whole copy is of an
+// entry that a dying process left in the list twice.
+std::optional<HistListedEntry> HistListFindEntry(HistList& list, ResultNumber number) {
+  std::vector<HistEntry> entries;
+  for (size_t end = list.header.entry_count; end > 0; end -= entries.size()) {
+    entries.resize(std::min(end, kEntriesPerScan));
+    const size_t first = end - entries.size();
+    if (!list.ops->list_entries(list, first, entries)) return std::nullopt;
+    for (size_t i = entries.size(); i-- > 0;) {
+      if (entries[i].number != number) continue;
+      HistListedEntry listed{first + i, entries[i]};
+      if (!HistListTakeOver(list, listed, nullptr)) return std::nullopt;
+      return listed;
+    }
+  }
+  return HistListedEntry{};
+}
+
+std::optional<HistListedEntry> HistListGetEntry(HistList& list, ResultNumber number) {
+  const std::optional<HistListedEntry> listed = HistListFindEntry(list, number);
+  if (!listed || listed->entry.number != kNoResult) return listed;
+  HistNotFoundRaise(number);
+  return std::nullopt;
+}
+
+bool HistListPutEntry(HistList& list, const HistListedEntry& listed) {
+  return list.ops->put_entries(list, listed.index, {&listed.entry, 1});
+}
+
+bool HistListTakeOver(HistList& list, HistListedEntry& listed, const HistEntry* replaced) {
+  HistEntry& entry = listed.entry;
+  if (entry.takeover == Takeover::kOldFilesRemain) {
+    if (replaced != nullptr) {
+      HistResultFilesDelete(list.directory, *replaced);
+    } else {
+      HistStemDelete(list.directory, entry.number);
+    }
+    entry.takeover = Takeover::kMovingFiles;
+    if (!HistListPutEntry(list, listed)) return false;
+  }
+  if (entry.takeover == Takeover::kDone) return true;
+  entry.takeover = Takeover::kDone;
+  return HistResultFilesMove(list.directory, entry) && HistListPutEntry(list, listed);
+}
+
+std::optional<std::vector<HistEntry>> HistListEntries(HistList& list) {
+  std::vector<HistEntry> entries;
+  entries.reserve(list.header.entry_count + 1u);
+  entries.resize(list.header.entry_count);
+  if (!entries.empty() && !list.ops->list_entries(list, 0, entries)) return std::nullopt;
+  return entries;
+}
+
+// Entries only ever move towards the front, so one is overwritten only after it has been copied.
+// The count changes last. While it stays, the header goes first: a skipped number harms nobody.
+bool HistListStore(HistList& list, std::span<const HistEntry> before,
+                   std::span<const HistEntry> entries) {
+  const auto changed =
+      std::mismatch(entries.begin(), entries.end(), before.begin(), before.end(), SameBytes).first;
+  const auto first = static_cast<size_t>(changed - entries.begin());
+  const auto put = [&] { return list.ops->put_entries(list, first, entries.subspan(first)); };
+  list.header.entry_count = static_cast<uint16_t>(entries.size());
+  return entries.size() == before.size() ? list.ops->write_header(list) && put()
+                                         : put() && list.ops->write_header(list);
+}
+
+bool HistNotFoundRaise(ResultNumber number) {
+  return Fail(ErrorCode::kNoSuchResult, std::to_string(number));
+}
+
+}  // namespace kvo

@@ -1,0 +1,64 @@
+// A user's list of results, kept in the file "HEAD" or in memory.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "history/users.h"
+#include "store/file.h"
+
+namespace kvo {
+
+struct HistList;
+
+// A write is complete when it returns. The header's count says which entries exist.
+struct HistBackendOps {
+  bool (*list_entries)(HistList& list, size_t first, std::span<HistEntry> entries);
+  bool (*put_entries)(HistList& list, size_t first, std::span<const HistEntry> entries);
+  bool (*write_header)(HistList& list);
+};
+
+// Holds the user's lock for as long as it lives.
+struct HistList {
+  HistList(HistUserNode& node, const std::string& path)
+      : user(node), directory(path), lock(node.mutex.get()) {}
+
+  HistUserNode& user;
+  const std::string& directory;
+  MutexLock lock;
+
+  const HistBackendOps* ops = nullptr;  // null: the user has no history
+  File head;
+  HistHeadHeader header;
+};
+
+// Reads the header. A user without a history is no failure, and has no entries.
+bool HistBackendOpen(HistList& list);
+// Starts the history of a user who has none.
+bool HistBackendCreate(HistList& list, const tagYKS_UserDict& user_record);
+
+struct HistListedEntry {
+  size_t index = 0;
+  HistEntry entry;  // without a number when there is none
+};
+
+// The entry of a number, with its files under their proper names.
+std::optional<HistListedEntry> HistListFindEntry(HistList& list, ResultNumber number);
+// The same, but a number that is not listed is kNoSuchResult.
+std::optional<HistListedEntry> HistListGetEntry(HistList& list, ResultNumber number);
+bool HistListPutEntry(HistList& list, const HistListedEntry& listed);
+// Gives a result that has replaced another that one's file names, unless it has them.
+bool HistListTakeOver(HistList& list, HistListedEntry& listed, const HistEntry* replaced);
+
+// Oldest first.
+std::optional<std::vector<HistEntry>> HistListEntries(HistList& list);
+// Makes `entries` the list, and stores the header. Whenever the process dies, every entry that is
+// in both the old list and the new is still found.
+bool HistListStore(HistList& list, std::span<const HistEntry> before,
+                   std::span<const HistEntry> entries);
+
+bool HistNotFoundRaise(ResultNumber number);
+
+}  // namespace kvo

@@ -1,0 +1,103 @@
+#include "history/result_files.h"
+
+#include <vector>
+
+#include "store/file.h"
+
+namespace kvo {
+namespace {
+
+constexpr uint32_t kCopyBytes = 64 * 1024;
+
+template <typename Work>
+void Quietly(Work&& work) {
+  const ErrorLock lock;
+  Guarded(false, [&] {
+    work();
+    return true;
+  });
+}
+
+// All but the report's, which is saved after the others.
+std::vector<std::string> KindsOfFiles(const HistEntry& entry) {
+  std::vector<std::string> kinds{kStepKind};
+  for (uint16_t section = entry.highest_section; section > 0; --section) {
+    kinds.push_back(SectionKind(section));
+  }
+  if (entry.vector_files > 0) kinds.emplace_back("VECT");
+  if (entry.vector_files > 1) kinds.emplace_back("VECT1");
+  if (entry.is_incremental) kinds.emplace_back(kRequestKind);
+  return kinds;
+}
+
+bool Copy(const File& from, const std::string& to_path) {
+  const std::optional<uint32_t> size = FileSeekEnd(from);
+  File to = size ? FileCreate(ResultFileOps(), to_path) : nullptr;
+  if (!to || !FileSeek(from, 0)) return false;
+  std::vector<std::byte> buffer(std::min(*size, kCopyBytes));
+  for (uint32_t left = *size; left > 0;) {
+    const uint32_t count = std::min(left, kCopyBytes);
+    const std::span piece(buffer.data(), count);
+    if (!FileReadBytes(from, piece) || !FileWriteBytes(to, piece)) return false;
+    left -= count;
+  }
+  return FileClose(to);
+}
+
+// Memory files cannot be renamed. A file that is not there has been moved already.
+bool Move(const std::string& from, const std::string& to) {
+  if (Y_IsValidFileName(from.c_str())) return Y_RenameFile(from.c_str(), to.c_str());
+  File file;
+  Quietly([&] { file = FileOpen(ResultFileOps(), from, Y_FILE_READ); });
+  if (!file) return true;
+  if (!Copy(file, to)) return false;
+  file.reset();
+  return ResultFileOps().delete_file(from.c_str());
+}
+
+}  // namespace
+
+std::string ResultFilePath(const std::string& directory, uint32_t stem, std::string_view kind) {
+  return (directory + std::to_string(stem) + '.').append(kind);
+}
+
+std::string SectionKind(uint16_t section) { return "SECT_" + std::to_string(section); }
+
+void HistResultFilesDelete(const std::string& directory, const HistEntry& entry) {
+  if (entry.takeover != Takeover::kDone) {
+    HistStemDelete(directory, entry.number);
+    HistStemDelete(directory, StandInStem(entry.number));
+    return;
+  }
+  Quietly([&] {
+    Y_DeleteFile(ResultFilePath(directory, entry.number, kReportKind).c_str());
+    for (const std::string& kind : KindsOfFiles(entry)) {
+      ResultFileOps().delete_file(ResultFilePath(directory, entry.number, kind).c_str());
+    }
+  });
+}
+
+void HistStemDelete(const std::string& directory, uint32_t stem) {
+  Quietly([&] {
+    ResultFileOps().delete_files(directory.c_str(), (std::to_string(stem) + ".*").c_str());
+  });
+}
+
+void HistLeftoversDelete(const std::string& directory) {
+  Quietly([&] {
+    ResultFileOps().delete_files(directory.c_str(), "*.*");
+    Y_RemoveDir((directory + kRingFolder).c_str());
+  });
+}
+
+bool HistResultFilesMove(const std::string& directory, const HistEntry& entry) {
+  for (const std::string& kind : KindsOfFiles(entry)) {
+    if (!Move(ResultFilePath(directory, StandInStem(entry.number), kind),
+              ResultFilePath(directory, entry.number, kind))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kvo

@@ -1,0 +1,126 @@
+#include "history/users.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+#include "history/result_files.h"
+#include "history/rethistkit.h"
+
+namespace kvo {
+namespace {
+
+// With so many results in memory, further users get a "HEAD" file.
+constexpr size_t kMemoryEntryLimit = 65536;
+
+struct HistMemState {
+  Mutex mutex{OrUnwind(Y_CreateCritMutex())};
+  std::unordered_map<uint32_t, HistUserNode> users;
+  std::atomic<size_t> entries_held = 0;
+  bool is_enabled = false;
+};
+
+std::atomic<HistMemState*> g_state;
+
+// Made when it is first needed, which is again after the cache has been shut.
+HistMemState& State() {
+  HistMemState* state = g_state.load();
+  if (state != nullptr) return *state;
+  auto made = std::make_unique<HistMemState>();
+  return g_state.compare_exchange_strong(state, made.get()) ? *made.release() : *state;
+}
+
+HistUser Refer(HistUserNode& node) {
+  ++node.references;
+  return HistUser(&node);
+}
+
+}  // namespace
+
+bool HistMemInit(bool enable) {
+  return Guarded(false, [&] {
+    State().is_enabled |= enable;
+    return true;
+  });
+}
+
+void HistMemFree() {
+  const std::unique_ptr<HistMemState> state(g_state.exchange(nullptr));
+  if (!state) return;
+  for (const auto& [user, node] : state->users) {
+    if (node.memory_list) HistLeftoversDelete(node.memory_list->directory);
+  }
+}
+
+HistUser HistUserInsert(uint32_t user) {
+  HistMemState& state = State();
+  const MutexLock lock(state.mutex.get());
+  auto found = state.users.find(user);
+  if (found == state.users.end()) {
+    HistUserNode node{.user = user, .mutex = Mutex(OrUnwind(Y_CreateCritMutex()))};
+    found = state.users.emplace(user, std::move(node)).first;
+  }
+  return Refer(found->second);
+}
+
+std::vector<HistUser> HistUsersAll() {
+  HistMemState& state = State();
+  const MutexLock lock(state.mutex.get());
+  std::vector<HistUser> users;
+  users.reserve(state.users.size());
+  for (auto& [user, node] : state.users) users.push_back(Refer(node));
+  return users;
+}
+
+void HistUserRelease(HistUserNode* node) {
+  HistMemState& state = State();
+  const MutexLock lock(state.mutex.get());
+  const uint32_t user = node->user;
+  if (--node->references == 0 && !node->memory_list) state.users.erase(user);
+}
+
+bool HistMemTakesUsers() { return State().is_enabled && State().entries_held < kMemoryEntryLimit; }
+
+void HistMemResize(HistMemList& list, size_t entry_count) {
+  const size_t before = list.entries.size();
+  list.entries.resize(entry_count);
+  State().entries_held += entry_count;
+  State().entries_held -= before;
+}
+
+void HistMemRemoveUser(HistUserNode& node) {
+  if (node.memory_list) HistMemResize(*node.memory_list, 0);
+  node.memory_list.reset();
+  for (const std::weak_ptr<HistOpenResult>& open : node.open_results) {
+    if (const auto result = open.lock()) result->is_gone = true;
+  }
+  node.open_results.clear();
+  ++node.removals;
+}
+
+std::shared_ptr<HistOpenResult> HistOpenResultJoin(HistUserNode& node, ResultNumber number) {
+  std::erase_if(node.open_results, [](const auto& open) { return open.expired(); });
+  for (const std::weak_ptr<HistOpenResult>& open : node.open_results) {
+    auto result = open.lock();
+    if (result && result->number == number && !result->is_gone) return result;
+  }
+  auto result = std::make_shared<HistOpenResult>();
+  result->number = number;
+  result->mutex.reset(OrUnwind(Y_CreateCritMutex()));
+  node.open_results.push_back(result);
+  return result;
+}
+
+void HistOpenResultEnd(HistUserNode& node, ResultNumber number) {
+  for (const std::weak_ptr<HistOpenResult>& open : node.open_results) {
+    const auto result = open.lock();
+    if (result && result->number == number) result->is_gone = true;
+  }
+}
+
+bool HistNumberIsReserved(const HistUserNode& node, ResultNumber number) {
+  const std::vector<ResultNumber>& numbers = node.reserved_numbers;
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+}  // namespace kvo
