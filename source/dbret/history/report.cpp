@@ -162,7 +162,8 @@ Report ReportFromImage(std::string_view rest) {
   Report report = ReportAllocate(header.entry_count);
   CopyCounts(header, *report);
   if (header.has_values) {
-    if (header.value_count > rest.size() / sizeof(double) / (header.entry_count + 1)) return nullptr;
+    if (header.value_count > rest.size() / sizeof(double) / (header.entry_count + 1))
+      return nullptr;
     ReportAllotValues(*report, header.value_count);
     ImageTakeArray(rest, Values(*report, report->values));
   }

@@ -33,8 +33,8 @@ constexpr auto Members(tagYKS_ClassDBRec& c) {
 
 // The texts that follow, as far as they are not null.
 auto Texts(tagYKS_RetrieveDBRec& r) {
-  return std::array{&r.user_name, &r.query, &r.sort, &r.columns, &r.thesaurus, &r.synonyms,
-                    &r.antonyms};
+  return std::array{&r.user_name, &r.query,    &r.sort,    &r.columns,
+                    &r.thesaurus, &r.synonyms, &r.antonyms};
 }
 auto Texts(tagYKS_ClassDBRec& c) { return std::array{&c.specification, &c.sort}; }
 

@@ -26,5 +26,9 @@ bool HistDataSetCompress(const SearchContext& context, HistDatabaseRecord& recor
 
 // The first pass of an incremental section; it compiles `root.tree` as far as it needs to.
 bool HistSectBuild(RootQueryContext& root, HistDatabaseRecord& record, const File& file);
+// A later pass, with the query rebuilt, which finds at least `missing` records if there are so
+// many.
+bool HistSectResume(RootQueryContext& root, HistDatabaseRecord& record, const File& file,
+                    uint32_t missing);
 
 }  // namespace kvo

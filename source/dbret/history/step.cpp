@@ -88,8 +88,8 @@ bool WriteBeside(HistHandle& handle, HistEntry& entry, std::span<const HistDatab
   const std::span<const uint32_t> positions = order ? *order : std::span<const uint32_t>();
   File step = HistFileOpen(handle, kStepKind, Y_FILE_UPDATE);
   if (!step) return false;
-  const std::optional<uint32_t> offset = FreeOffset(
-      step, handle.state->read.stored_entry, records.size_bytes() + positions.size_bytes());
+  const std::optional<uint32_t> offset = FreeOffset(step, handle.state->read.stored_entry,
+                                                    records.size_bytes() + positions.size_bytes());
   if (!offset) return false;
   if (!records.empty()) entry.records_offset = *offset;
   if (order != nullptr) {
@@ -158,7 +158,8 @@ bool HistRecordsSum(std::span<const HistDatabaseRecord> sections, HistEntry& ent
   entry.evaluated_count = entry.is_incremental ? entry.hit_total : 0;
   for (const HistDatabaseRecord& section : sections) {
     if (section.is_weighted) entry.is_unweighted = false;
-    if (section.is_weighted && (section.flags & kSectionIndexObject)) entry.weights_computed = false;
+    if (section.is_weighted && (section.flags & kSectionIndexObject))
+      entry.weights_computed = false;
     if (section.resume_below != kNoRecord) entry.is_exhausted = false;
     entry.highest_weight = std::max(entry.highest_weight, section.highest_weight);
     entry.largest_hit_size = std::max(entry.largest_hit_size, section.largest_hit_size);

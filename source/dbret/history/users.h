@@ -3,7 +3,6 @@
 // Locks are taken in this order: a result's, its user's, that of the table of users.
 #pragma once
 
-
 #include <memory>
 #include <optional>
 #include <string>
