@@ -1,11 +1,13 @@
 // The points that come with fetched records, and retracing them.
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <random>
 #include <regex>
 
 #include "charsets.h"
 #include "deliver/news.h"
+#include "support/test_modules.h"
 
 namespace {
 
@@ -127,6 +129,19 @@ TEST(Documents, AreMarkedInTheirTextWhenFiltered) {
                              {"lead", YKS_LEAD_FRAGMENTS}});
   EXPECT_EQ(excerpt["text"], "Fox news\nA fox & an owl ...");
   EXPECT_EQ(excerpt["points"], "[[0, 0, 0, 2], [1, 2, 1, 4]]"_json);
+}
+
+TEST(Documents, OfOtherFormatsGoThroughTheFilterModule) {
+  std::optional<TestModules> modules(std::in_place);
+  const TestServer server(TextsCatalog({{"type", "document"}, {"format", "mirror"}}, {"xof der"}));
+  const Json found = server.Search("fox OR wolf");
+  const Json request = {{"trace", 4}, {"filter_documents", true}};
+  EXPECT_EQ(Body(server, found, request)["text"], "red fox");
+  EXPECT_EQ(Body(server, found, request)["marked"], Json({"fox"}));
+
+  modules.reset();
+  EXPECT_EQ(Body(server, found, request)["text"], "xof der");
+  EXPECT_EQ(Body(server, found, request)["points"], Json::array());
 }
 
 TEST(Documents, BesideTheRecordAreReadOnlyOnRequest) {
