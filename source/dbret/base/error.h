@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "kvokernel.h"
 
@@ -166,6 +167,18 @@ Result Guarded(Result failure, Work&& work) noexcept {
     Fail(ErrorCode::kOutOfMemory);
   }
   return failure;
+}
+
+// Runs work that the caller can do without. When it fails, in whatever way, it leaves no error,
+// and answers false or null if it answers at all.
+template <typename Work>
+auto Quietly(Work&& work) noexcept {
+  const ErrorLock lock;
+  if constexpr (std::is_void_v<decltype(work())>) {
+    Guarded(false, [&] { return work(), true; });
+  } else {
+    return Guarded(decltype(work()){}, work);
+  }
 }
 
 }  // namespace kvo

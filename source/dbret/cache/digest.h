@@ -1,20 +1,23 @@
-// The digests by which the cache knows a request again.
+// The digests by which the cache knows a request again. They mean nothing outside the process.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 
+#include "cache/md5.h"
 #include "compile/search_context.h"
 
 namespace kvo {
 
-using Digest = std::array<uint8_t, 16>;
-
-// Writes the request's two digest areas.
+// Writes the request's two digest areas: one of the options under which an expression is
+// evaluated, and one of those together with the query, its sort keys and its statistics.
 void QuerySignaturePrepare(tagYKS_RetrieveDBRec& request);
+
 // The key of the whole request over its databases as they are now. None, and no error, for a
-// request whose answer may change while they don't.
+// request whose order depends on the time of day.
 std::optional<Digest> QuerySignatureBuild(const SearchPlan& plan);
+
+// The key, in the context's database, of the expression with that signature, or without one of the
+// request's whole section. None when the request has no digests.
+std::optional<Digest> QuerySignatureAddTree(const SearchContext& context, const Digest* signature);
 
 }  // namespace kvo

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "base/ids.h"
 #include "kvokernel.h"
 
 namespace kvo {
+
+// The columns whose values the cache keeps: not the main text, nor documents or binary values.
+std::optional<std::vector<uint32_t>> CachedColumns(const tagYKS_DatabaseDict& database);
 
 struct CacheDataHandle;
 

@@ -7,11 +7,15 @@
 
 namespace kvo {
 
-// Commits a copy of the result that is remembered under `key` as the result that `history` is
-// building, in the plan's history mode, and answers its report, which is not yet saved. Null, with
-// no error and `history` as it was, when there is none that can be used.
-Report QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& history);
-// Remembers a result as it is now.
-void QueryIndexInsert(const Digest& key, uint32_t user, ResultNumber number);
+void QueryIndexStart();
+void QueryIndexClose();
+
+// Commits a copy of the result that is remembered under `key` as the one that `history` is
+// building, in the plan's history mode, and sets `report` to its report, which is not yet saved.
+// Without a result that can be used `report` stays null, which is no failure.
+bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& history,
+                      Report& report);
+// Remembers the result that `history` has built, as it is now. Raises no error.
+void QueryIndexInsert(const Digest& key, const HistHandle& history, const tagYKS_RETReport& report);
 
 }  // namespace kvo

@@ -9,15 +9,6 @@ namespace {
 
 constexpr uint32_t kCopyBytes = 64 * 1024;
 
-template <typename Work>
-void Quietly(Work&& work) {
-  const ErrorLock lock;
-  Guarded(false, [&] {
-    work();
-    return true;
-  });
-}
-
 // All but the report's, which is saved after the others.
 std::vector<std::string> KindsOfFiles(const HistEntry& entry) {
   std::vector<std::string> kinds{kStepKind};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cache/cache.h"
 #include "cache/sections.h"
 #include "compile/compile.h"
 #include "history/section_build.h"
@@ -11,9 +10,6 @@
 
 namespace kvo {
 namespace {
-
-// These variants come from dictionaries, which may change while the database does not.
-constexpr uint32_t kDictionaryVariants = 0x0FFF;
 
 std::optional<QueryTree> CopyInCharset(const QueryTree& tree, Charset charset) {
   QueryTree copy = QueryExprCopy(tree);
@@ -51,11 +47,6 @@ bool WantsAllRecordsAsTheyAre(const RootQueryContext& root) {
          plan.request.ranking_mode != YKS_RANK_CONSTANT;
 }
 
-bool MayUseCache(const SearchContext& context) {
-  return CacheRunning() && context.history != nullptr && !context.plan.is_incremental &&
-         (context.plan.request.variants & kDictionaryVariants) == 0;
-}
-
 HistDatabaseRecord NewRecord(const SearchContext& context) {
   return {.database = context.database.id,
           .view = context.source.view,
@@ -72,7 +63,7 @@ std::string SectionPath(const HistHandle& history, uint16_t section) {
 // The file is shared with other results, so only the copy of its record takes this one's numbers.
 bool TakeCachedSection(const RootQueryContext& root, BuiltSection& section) {
   const SearchContext& context = root.search;
-  if (!MayUseCache(context) || context.plan.in_search_sort) return false;
+  if (!root.signatures || context.plan.in_search_sort) return false;
   const std::string path = SectionPath(*context.history, context.sequence);
   if (!CacheSectionShare(root, path)) return false;
 
@@ -136,9 +127,8 @@ bool BuildIntoHistory(RootQueryContext& root, uint32_t hits_before, BuiltSection
   }
   section.counts = CountsOf(record, context.plan);
   const bool is_whole = context.plan.watch.abort_code == ErrorCode::kNone;
-  section.counts.is_cached = MayUseCache(context) && is_whole &&
-                             (record.flags & kSectionNotPlain) == 0 &&
-                             CacheSectionStore(root, record, file);
+  section.counts.is_cached =
+      is_whole && (record.flags & kSectionNotPlain) == 0 && CacheSectionStore(root, record, file);
   return FileClose(file) && OfferToSort(context.plan, triples, hits_before, section);
 }
 

@@ -108,7 +108,8 @@ Report RetrieveDBRecordsWork(tagYKS_RetrieveDBRec& request, tagHYTGROUP* group,
       request.user, plan.user, group ? HistSharing::kThreads : HistSharing::kOneThread);
   if (!history) return nullptr;
   const std::optional<Digest> key = RequestKey(plan);
-  Report report = key ? QueryIndexAnswer(*key, plan, *history) : nullptr;
+  Report report;
+  if (key && !QueryIndexAnswer(*key, plan, *history, report)) return nullptr;
   const bool is_repeat = report != nullptr;
   if (!is_repeat) report = SearchIntoHistory(plan, *history, group);
   if (!report) return nullptr;
@@ -122,7 +123,7 @@ Report RetrieveDBRecordsWork(tagYKS_RetrieveDBRec& request, tagHYTGROUP* group,
       !HistVirtSave(request, plan.user.virtual_history, report->result, replaces)) {
     return nullptr;
   }
-  if (key && report->cache_state == 0) QueryIndexInsert(*key, request.user, report->result);
+  if (key && report->cache_state == 0) QueryIndexInsert(*key, *history, *report);
   discard.Dismiss();
   return report;
 }

@@ -3,20 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "jxrkit.h"
 
 namespace kvo {
 
 struct MemFile;
-struct MemFileLink;
 
-// Names a memory file, and stays safe to use after the file is gone. All zero: none.
-struct MemFileRef {
-  MemFileLink* link = nullptr;
-  MemFile* file = nullptr;
-  uint32_t generation = 0;
-};
+// Refers to a memory file, and stays safe to use after the file is gone.
+using MemFileRef = std::weak_ptr<MemFile>;
 
 // Each operation is the kit's function of that role or keeps its contract. A handle means something
 // only to the table that made it.

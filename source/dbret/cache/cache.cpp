@@ -1,0 +1,135 @@
+#include "cache/cache.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "cache/entry.h"
+#include "cache/retcachefskit.h"
+#include "history/directory.h"
+#include "history/result_files.h"
+#include "history/rethistkit.h"
+#include "store/cache_file.h"
+#include "store/retcachefs.h"
+
+namespace kvo {
+namespace {
+
+constexpr int32_t kAlreadyRunning = 1;
+constexpr int32_t kTooSmall = 0;
+constexpr int32_t kStartFailed = -1;
+
+constexpr uint64_t kMegabyte = 1 << 20;
+constexpr uint32_t kLeastMegabytes = 128;
+// The rest of what the host grants goes on what the cache does not count.
+constexpr uint64_t kUsableBytesPerMegabyte = kMegabyte / 4 * 3;
+constexpr uint64_t kLogUnit = 4;  // bytes
+
+struct CacheState {
+  bool is_running = false;
+  bool idle_purge = false;
+  char created_directory[YKS_CACHE_DIRECTORY_SIZE + 1] = {};  // empty: the start made none
+};
+
+constinit CacheState state;
+
+bool CreateOwnDirectory(const tagYKS_RETCacheCFG& config) {
+  const std::string directory(FieldText(config.directory));
+  if (!config.create_directory || Y_IsValidFilePath(directory.c_str())) return true;
+  if (!Y_CreateDir(directory.c_str())) return false;
+  SetField(state.created_directory, directory);
+  return true;
+}
+
+bool StartParts(const tagYKS_RETCacheCFG& config) {
+  cache_budget.configured = config.megabytes * kUsableBytesPerMegabyte;
+  state.idle_purge = config.idle_purge != 0;
+  if (!CreateOwnDirectory(config) || !HistMemInit(true)) return false;
+  std::optional<std::string> root = HistDirectory(0, true);
+  if (!root) return false;
+  root->pop_back();
+  QueryIndexStart();
+  CacheEntriesStart();
+  return CacheFsStart(*root, config.memory_files != 0);
+}
+
+// Undoes as much of the start as there has been.
+void CloseParts() {
+  const ErrorLock lock;
+  QueryIndexClose();
+  CacheEntriesClose();
+  CacheFsClose();
+  HistMemFree();
+  if (state.created_directory[0] != '\0') Y_RemoveDir(state.created_directory);
+  cache_budget.configured = 0;
+  state = {};
+}
+
+// A history that is listed on disk outlives the cache, and so must the files of its results.
+void SaveListedFiles() {
+  for (const std::string& path : MemFileNames()) {
+    const std::string directory = path.substr(0, path.find_last_of("/\\") + 1);
+    if (!Y_IsValidFileName((directory + kHeadName).c_str())) continue;
+    if (!CacheFileCopy(FileOpen(MemoryFileOps(), path, Y_FILE_READ),
+                       FileCreate(DiskFileOps(), path))) {
+      Y_DeleteFile(path.c_str());
+    }
+  }
+}
+
+std::string StatisticsLine() {
+  char time[Y_CTIME_SIZE];
+  const CacheFsFigures figures = CacheFsCount();
+  return std::string(y_ctime(y_time(), time)) + "\tReferFileNum=" + std::to_string(figures.names) +
+         ", ReferFileMax=" + std::to_string(figures.name_limit) +
+         ", MemFileNum=" + std::to_string(figures.files) +
+         ", CacheTotalSize=" + std::to_string(cache_budget.total / kLogUnit) +
+         ", CacheFileSize=" + std::to_string(cache_budget.files / kLogUnit) +
+         ", ConfigureSize=" + std::to_string(cache_budget.configured / kLogUnit) + "\n";
+}
+
+}  // namespace
+
+bool CacheRunning() { return state.is_running; }
+
+uint32_t CacheSizeMB() { return static_cast<uint32_t>(cache_budget.total / kMegabyte); }
+
+bool CacheDebugLog() {
+  const std::optional<std::string> root = HistDirectory(0, true);
+  if (!root) return false;
+  const std::string path = *root + "debug.log";
+  const auto open = Y_IsValidFileName(path.c_str()) ? Y_AppendFile : Y_CreateFile;
+  File log(open(path.c_str(), Y_FILE_UPDATE), {&DiskFileOps()});
+  return log && Y_WriteFileLine(log.get(), StatisticsLine().c_str()) && FileClose(log);
+}
+
+int32_t CacheStart(const tagYKS_RETCacheCFG* config) {
+  if (state.is_running) return kAlreadyRunning;
+  if (config == nullptr) {
+    Fail(ErrorCode::kBadArgument, "config");
+    return kStartFailed;
+  }
+  if (config->megabytes < kLeastMegabytes) return kTooSmall;
+  if (!Guarded(false, [&] { return StartParts(*config); })) {
+    CloseParts();
+    return kStartFailed;
+  }
+  state.is_running = true;
+  Quietly(CacheDebugLog);
+  return static_cast<int32_t>(std::min<uint64_t>(cache_budget.configured / kMegabyte, INT32_MAX));
+}
+
+void CacheShut() {
+  if (!state.is_running) return;
+  Y_MemTracePrint();
+  Quietly(SaveListedFiles);
+  CloseParts();
+  Y_MemTracePrint();
+}
+
+void CacheIdle() {
+  if (!state.is_running) return;
+  MemFileTrim();
+  CacheEntriesPurge(state.idle_purge);
+}
+
+}  // namespace kvo

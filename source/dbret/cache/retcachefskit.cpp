@@ -1,0 +1,151 @@
+#include "cache/retcachefskit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/avl_tree.h"
+#include "history/handle_state.h"
+#include "history/result_files.h"
+#include "store/cache_file.h"
+#include "store/retcachefs.h"
+
+namespace kvo {
+namespace {
+
+constexpr size_t kIndexCapacity = 256;
+constexpr const char* kVectorKinds[] = {"VECT", "VECT1"};
+
+// A result as it was when its request ended. Its memory files are sealed, so that whatever happens
+// to it afterwards happens to other files.
+struct QueryIndexRecord {
+  struct SealedFile {
+    std::string kind;
+    MemFileRef file;
+  };
+
+  uint32_t user = 0;
+  HistEntry entry;
+  Report report;
+  std::vector<SealedFile> files;  // the step file, then the sections
+};
+
+// A record never changes, and outlives its place in the index while somebody copies from it.
+using RecordPtr = std::shared_ptr<const QueryIndexRecord>;
+
+struct QueryIndex {
+  Mutex mutex;  // guards the rest
+  AvlTree<Digest, RecordPtr> records;
+  std::vector<Digest> by_age;  // the oldest first
+};
+
+constinit QueryIndex* recent = nullptr;
+
+RecordPtr QueryIndexFind(const Digest& key) {
+  const MutexLock lock(recent->mutex.get());
+  const RecordPtr* record = recent->records.Find(key);
+  return record != nullptr ? *record : nullptr;
+}
+
+void QueryIndexRemove(Digest key) {
+  const MutexLock lock(recent->mutex.get());
+  if (recent->records.Erase(key)) std::erase(recent->by_age, key);
+}
+
+void Remember(const Digest& key, RecordPtr record) {
+  const MutexLock lock(recent->mutex.get());
+  QueryIndexRemove(key);
+  if (recent->by_age.size() == kIndexCapacity) QueryIndexRemove(recent->by_age.front());
+  recent->records.Insert(key, std::move(record));
+  recent->by_age.push_back(key);
+}
+
+// Of a search in which no source failed, so that it has neither prompts nor classes.
+Report ReportCopy(const tagYKS_RETReport& original) {
+  Report copy = ReportAllocate(static_cast<size_t>(original.entry_count));
+  copy->hits = original.hits;
+  copy->positions = original.positions;
+  if (original.values != nullptr) ReportAllotValues(*copy, original.value_count);
+  std::copy_n(original.values, copy->value_count, copy->values);
+  for (int32_t i = 0; i < original.entry_count; ++i) {
+    double* values = copy->entries[i].values;
+    copy->entries[i] = original.entries[i];
+    copy->entries[i].values = values;
+    std::copy_n(original.entries[i].values, copy->value_count, values);
+  }
+  return copy;
+}
+
+// Null when some of its files are not memory files.
+RecordPtr MakeRecord(uint32_t user, const tagYKS_RETReport& report) {
+  const HistHandlePtr result = HistHandleOpen(user, report.result);
+  if (!result) return nullptr;
+  QueryIndexRecord record{user, result->entry, ReportCopy(report)};
+  for (uint32_t section = 0; section <= result->entry.highest_section; ++section) {
+    std::string kind = section == 0 ? kStepKind : SectionKind(static_cast<uint16_t>(section));
+    const std::shared_ptr<MemFile> file = MemFileSeal(HistFilePath(*result, report.result, kind));
+    if (!file) return nullptr;
+    record.files.push_back({std::move(kind), file});
+  }
+  return std::make_shared<QueryIndexRecord>(std::move(record));
+}
+
+// Replacing the result, or giving it another order, changes its entry or its step file.
+bool IsUnchanged(HistHandle& result, const QueryIndexRecord& record) {
+  if (!HistEntryRefresh(result) || !HistStepOpen(result)) return false;
+  const File& step = result.state->step;
+  const std::shared_ptr<MemFile> sealed = record.files.front().file.lock();
+  return sealed && sealed == OpsOf(step).memory_file(step.get()).lock() &&
+         std::memcmp(&result.entry, &record.entry, sizeof(HistEntry)) == 0;
+}
+
+// The memory files are shared; only a sort vector, which is on disk, is really copied.
+bool HistResultCopy(const QueryIndexRecord& record, const HistHandle& history) {
+  const HistHandlePtr result = HistHandleOpen(record.user, record.entry.number);
+  if (!result) return false;
+  const MutexLock lock(HistResultMutex(*result));
+  if (!IsUnchanged(*result, record)) return false;
+
+  const auto new_path = [&](std::string_view kind) {
+    return HistFilePath(history, history.new_number, kind);
+  };
+  for (const auto& [kind, ref] : record.files) {
+    std::shared_ptr<MemFile> file = ref.lock();
+    if (!file || !MemFileRegister(new_path(kind), std::move(file))) return false;
+  }
+  for (const char* kind : std::span(kVectorKinds).first(record.entry.vector_files)) {
+    const File vector = HistFileOpen(*result, kind, Y_FILE_READ);
+    if (!vector || !CacheFileCopy(vector, FileCreate(DiskFileOps(), new_path(kind)))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void QueryIndexStart() {
+  recent = new QueryIndex{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))};
+  recent->by_age.reserve(kIndexCapacity);
+}
+
+void QueryIndexClose() { delete std::exchange(recent, nullptr); }
+
+bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& history,
+                      Report& report) {
+  const RecordPtr record = QueryIndexFind(key);
+  if (!record) return true;
+  if (!Quietly([&] { return HistResultCopy(*record, history); })) {
+    QueryIndexRemove(key);
+    HistStemDelete(history.directory, history.state->build.stem);
+    return true;
+  }
+  report = ReportCopy(*record->report);
+  return HistEntryCommit(history, record->entry, plan.request.history_mode, *report);
+}
+
+void QueryIndexInsert(const Digest& key, const HistHandle& history,
+                      const tagYKS_RETReport& report) {
+  Quietly([&] {
+    if (RecordPtr record = MakeRecord(history.user, report)) Remember(key, std::move(record));
+  });
+}
+
+}  // namespace kvo
