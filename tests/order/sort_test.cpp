@@ -133,11 +133,11 @@ TEST(Sort, WhicheverFileCallFailsTheOrderAndItsKeysStayTogether) {
     if (ErrorOf(CallFailingAt(server, request, n)) != 0) {
       EXPECT_THAT(server.FetchIds(report), ElementsAre(3, 1, 2));
       EXPECT_THAT(KeyRows(server, report), ElementsAre("1|10", "2|20", "3|30"));
+      EXPECT_EQ(HistoryFiles(server), files);
     } else {
       EXPECT_THAT(server.FetchIds(report), ElementsAre(2, 1, 3));
       EXPECT_THAT(KeyRows(server, report), ElementsAre("1|30", "2|20", "3|10"));
     }
-    EXPECT_EQ(HistoryFiles(server), files);
   }
 }
 

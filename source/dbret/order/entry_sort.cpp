@@ -36,20 +36,20 @@ std::vector<uint32_t> PlacesLeftOver(SortWork& work, std::span<const HistTriple>
 // Answers the number of files that the result's vector has now.
 std::optional<uint16_t> WriteVector(const SortWork& work, const HistHandle& history,
                                     ResultNumber number, uint32_t first_index) {
-  const std::string path = SortVectorPath(history, number);
-  const std::string data_path = SortVectorDataPath(path);
+  const SortVectorPaths paths = SortVectorPathsOf(history, number);
   ScopeExit discard([&] {
     if (first_index > 0) return;
     const ErrorLock lock;
-    Y_DeleteFile(path.c_str());
-    Y_DeleteFile(data_path.c_str());
+    Y_DeleteFile(paths.table.c_str());
+    Y_DeleteFile(paths.data.c_str());
   });
   const std::span<const SortSlot> slots = work.best.heap;
   const size_t key_count = work.spec.keys.size();
   SortVectorWriter writer;
-  bool ok = history.is_incremental || history.entry.is_incremental
-                ? SortVectorLoad(writer, path, key_count, first_index)
-                : SortVectorCreate(writer, path, key_count, static_cast<uint32_t>(slots.size()));
+  bool ok =
+      history.is_incremental || history.entry.is_incremental
+          ? SortVectorLoad(writer, paths, key_count, first_index)
+          : SortVectorCreate(writer, paths.table, key_count, static_cast<uint32_t>(slots.size()));
   const uint16_t files = writer.data ? 2 : writer.table ? 1 : history.entry.vector_files;
   for (const SortSlot& slot : slots) ok = ok && SortVectorAppend(writer, slot.entry);
   if (!ok || !SortVectorClose(writer, work.highest_weight)) return std::nullopt;

@@ -13,7 +13,7 @@ namespace {
 
 // A longer head of the order is found faster, and within the budget, by sorting everything.
 constexpr uint32_t kMostBestEntries = 16 * 1024;
-constexpr size_t kMostBytesOverBudget = 20 * 1024 * 1024;
+constexpr uint64_t kMostBytesOverBudget = 20 * 1024 * 1024;
 constexpr size_t kPlacesPerWrite = 16 * 1024;
 
 struct ResultSort {
@@ -170,10 +170,13 @@ bool SortTopEntry(ResultSort& sort, NewOrder& order) {
   return FinishOrder(writer, order);
 }
 
-// The budget counts words of key memory, as far as that stays near its value in bytes.
+// The budget counts words of key memory, as far as that and the new order together stay near its
+// value in bytes.
 size_t WorkerBytes(const ResultSort& sort) {
   const size_t budget = SortMemoryBudget();
-  const size_t allowance = std::min(budget * kWordBytes, budget + kMostBytesOverBudget);
+  const uint64_t order_bytes = uint64_t{sort.total} * sizeof(uint32_t);
+  const uint64_t spare = kMostBytesOverBudget - std::min(order_bytes, kMostBytesOverBudget);
+  const uint64_t allowance = std::min<uint64_t>(budget * kWordBytes, budget + spare);
   const uint64_t enough = uint64_t{sort.total} * (sort.largest_entry + sizeof(SortSlot));
   return static_cast<size_t>(std::min<uint64_t>(allowance / sort.workers, enough));
 }

@@ -37,7 +37,5 @@ bool SortIntoNewOrder(HistHandle& history, const SortGoal& goal, tagHYTGROUP* gr
 
 // Stores the order and its vector in place of the old ones; after a failure those still hold.
 bool NewOrderCommit(HistHandle& history, NewOrder& order);
-// The same for the stored order, or its reverse.
-bool StoredOrderCommit(HistHandle& history, bool reversed);
 
 }  // namespace kvo

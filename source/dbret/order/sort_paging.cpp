@@ -15,7 +15,6 @@ constexpr size_t kPageBytes = 256 * 1024;
 constexpr uint32_t kBareWords = sizeof(SortVectorRecordHead) / kWordBytes;
 
 struct VectorReader {
-  std::string path;
   File table{};
   File data{};  // of a split vector
   SortVectorHeader header{};
@@ -37,22 +36,28 @@ Window WindowOf(const tagYKS_RETSortGet& request) {
 
 // Has an incremental result searched and sorted as far as `last`, or to its end.
 bool ExtendResult(HistHandle& history, uint32_t last) {
-  for (uint32_t reached = history.entry.sorted_count; reached < last;) {
+  const HistEntry& entry = history.entry;
+  for (uint32_t reached = entry.sorted_count; entry.has_sort && reached < last;) {
     reached += std::min(kExtensionStep, last - reached);
     if (HistResultReadRange(history, std::span(&reached, 1))) continue;
     if (LastError() != ErrorCode::kBeyondResult) return false;
     Y_ClearError();
     break;
   }
-  return HistHandleFlush(history);
+  return true;
 }
 
 bool FailOnVector(const File& file) {
   return Fail(ErrorCode::kBadSortVector, Y_GetFileName(file.get()));
 }
 
-bool SortVectorOpen(VectorReader& reader) {
-  reader.table = FileOpen(DiskFileOps(), reader.path, Y_FILE_READ);
+bool SortVectorOpen(VectorReader& reader, const HistHandle& history) {
+  const SortVectorPaths paths = SortVectorPathsOf(history, history.entry.number);
+  const MutexLock lock(HistResultMutex(history));
+  if (history.entry.vector_files == 0 || !Y_IsValidFileName(paths.table.c_str())) {
+    return Fail(ErrorCode::kBeyondResult);
+  }
+  reader.table = FileOpen(DiskFileOps(), paths.table, Y_FILE_READ);
   uint64_t size = 0;
   if (!reader.table || !Y_GetFileSizeEx(reader.table.get(), &size)) return false;
   SortVectorHeader& header = reader.header;
@@ -62,7 +67,7 @@ bool SortVectorOpen(VectorReader& reader) {
     return FailOnVector(reader.table);
   }
   if (!header.is_split) return true;
-  reader.data = FileOpen(DiskFileOps(), SortVectorDataPath(reader.path), Y_FILE_READ);
+  reader.data = FileOpen(DiskFileOps(), paths.data, Y_FILE_READ);
   return reader.data != nullptr;
 }
 
@@ -155,11 +160,10 @@ int SortVectorRead(const tagYKS_RETSortGet* request) {
   Window window = WindowOf(*request);
   HistHandlePtr history = HistHandleOpen(request->user, request->result);
   if (!history || (history->entry.is_incremental && !ExtendResult(*history, window.high))) return 0;
-  if (history->entry.vector_files == 0) return Fail(ErrorCode::kBeyondResult);
 
   const auto sections = HistRecordsLoad(*history);
-  VectorReader reader{SortVectorPath(*history, request->result)};
-  if (!sections || !SortVectorOpen(reader)) return 0;
+  VectorReader reader;
+  if (!sections || !SortVectorOpen(reader, *history)) return 0;
   const tagYKS_RETSortPage page = DescribeResult(
       history->entry, reader.header, sections->empty() ? 0 : sections->front().sort_limit);
   history.reset();

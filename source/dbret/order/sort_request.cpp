@@ -8,34 +8,56 @@
 namespace kvo {
 namespace {
 
-// Stores the entry, which has its new order already. The old vector is moved aside first and the
-// new one moved in last, so that wherever the process dies no order is left with the keys of
-// another.
-bool Commit(HistHandle& history, const HistEntry& old_entry, TempFile* new_vector) {
-  const std::string path = SortVectorPath(history, old_entry.number);
-  const std::string data_path = SortVectorDataPath(path);
-  TempFile old_vector;
-  const bool had_vector = old_entry.vector_files > 0 && Y_IsValidFileName(path.c_str());
-  if (had_vector && !(TempFileMake(old_vector, history.directory) &&
-                      Y_RenameFile(path.c_str(), old_vector.path))) {
+bool StoreVectorFiles(HistHandle& history, uint16_t count) {
+  history.entry.vector_files = count;
+  history.entry_changed = true;
+  return HistHandleFlush(history);
+}
+
+bool StoreOrder(HistHandle& history, const NewOrder& order, uint16_t vector_files) {
+  HistOrderAdopt(history, order.count);
+  history.entry.sorted_by_relevance = order.by_relevance;
+  return StoreVectorFiles(history, vector_files);
+}
+
+// The handle that failed keeps its error, so another one stores the entry.
+bool RestoreVector(const HistHandle& failed, TempFile& aside, const std::string& path,
+                   uint16_t count) {
+  if (count == 0) return Y_DeleteFile(path.c_str());
+  if (aside.path[0] != '\0' && !TempFileRename(aside, path)) return false;
+  const HistHandlePtr history = HistHandleOpen(failed.user, failed.entry.number);
+  return history && StoreVectorFiles(*history, count);
+}
+
+// Storing the entry is the one step that changes the order. While vector files are exchanged it
+// says that there are none, so that no order has the keys of another wherever the process dies.
+bool CommitWithVector(HistHandle& history, NewOrder& order, const std::string& path) {
+  const uint16_t old_files = history.entry.vector_files;
+  TempFile aside;
+  if (old_files > 0 && !StoreVectorFiles(history, 0)) return false;
+  ScopeExit restore([&] {
+    const ErrorLock lock;
+    Guarded(false, [&] { return RestoreVector(history, aside, path, old_files); });
+  });
+  if (Y_IsValidFileName(path.c_str()) && !TempFileTakeOver(aside, history.directory, path)) {
     return false;
   }
-  bool is_stored = false;
-  ScopeExit take_back([&] {
-    const ErrorLock lock;
-    history.entry = old_entry;
-    history.entry_changed = true;
-    if (is_stored && !Guarded(false, [&] { return HistHandleFlush(history); })) return;
-    if (had_vector) TempFileRename(old_vector, path);
-  });
+  if (!TempFileRename(order.vector, path)) return false;
+  if (!StoreOrder(history, order, 1)) return false;
+  restore.Dismiss();
+  return true;
+}
 
-  history.entry.vector_files = new_vector != nullptr ? 1 : 0;
-  history.entry_changed = true;
-  is_stored = HistHandleFlush(history);
-  if (!is_stored || (new_vector != nullptr && !TempFileRename(*new_vector, path))) return false;
-  take_back.Dismiss();
+// Runs a commit under the result's lock, and then deletes the vector files that it left unused.
+template <typename Commit>
+bool CommitAndTidy(HistHandle& history, Commit commit) {
+  const SortVectorPaths paths = SortVectorPathsOf(history, history.entry.number);
+  const uint16_t old_files = history.entry.vector_files;
+  const MutexLock result_lock(HistResultMutex(history));
+  if (!commit(paths.table)) return false;
   const ErrorLock lock;
-  if (old_entry.vector_files > 1) Y_DeleteFile(data_path.c_str());
+  if (old_files > 0 && history.entry.vector_files == 0) Y_DeleteFile(paths.table.c_str());
+  if (old_files > 1) Y_DeleteFile(paths.data.c_str());
   return true;
 }
 
@@ -43,7 +65,11 @@ bool Commit(HistHandle& history, const HistEntry& old_entry, TempFile* new_vecto
 bool CommitWithoutKeys(HistHandle& history, const SortSpec& spec, tagYKS_SortDBRec& request) {
   request.key_count = request.uses_relevance = 0;
   const bool falls_back = !spec.keys.empty() && history.entry.reverses_when_incomplete;
-  return StoredOrderCommit(history, spec.is_lifo || falls_back);
+  return CommitAndTidy(history, [&](const std::string&) {
+    HistOrderReset(history, spec.is_lifo || falls_back);
+    history.entry.sorted_by_relevance = 0;
+    return StoreVectorFiles(history, 0);
+  });
 }
 
 }  // namespace
@@ -54,18 +80,11 @@ HistHandlePtr SortResultOpen(uint32_t user, uint32_t result, tagHYTGROUP* group)
 }
 
 bool NewOrderCommit(HistHandle& history, NewOrder& order) {
-  const HistEntry old_entry = history.entry;
-  HistOrderAdopt(history, order.count);
-  history.entry.sorted_by_relevance = order.by_relevance;
-  const bool has_vector = order.vector.path[0] != '\0' && order.count > 0;
-  return Commit(history, old_entry, has_vector ? &order.vector : nullptr);
-}
-
-bool StoredOrderCommit(HistHandle& history, bool reversed) {
-  const HistEntry old_entry = history.entry;
-  HistOrderReset(history, reversed);
-  history.entry.sorted_by_relevance = 0;
-  return Commit(history, old_entry, nullptr);
+  return CommitAndTidy(history, [&](const std::string& vector_path) {
+    const bool has_vector = order.vector.path[0] != '\0' && order.count > 0;
+    return has_vector ? CommitWithVector(history, order, vector_path)
+                      : StoreOrder(history, order, 0);
+  });
 }
 
 int SortResultSetThreaded(tagYKS_SortDBRec& request, SortHandOff& hand_off, tagHYTGROUP* group) {

@@ -19,9 +19,9 @@ bool WritePending(SortVectorWriter& writer) {
   return written;
 }
 
-bool ResumeSplit(SortVectorWriter& writer, const std::string& path, uint32_t kept) {
-  if (!Y_IsValidFileName(SortVectorDataPath(path).c_str())) return true;
-  File table = FileOpen(DiskFileOps(), path, Y_FILE_UPDATE);
+bool ResumeSplit(SortVectorWriter& writer, const SortVectorPaths& paths, uint32_t kept) {
+  if (!Y_IsValidFileName(paths.data.c_str())) return true;
+  File table = FileOpen(DiskFileOps(), paths.table, Y_FILE_UPDATE);
   SortVectorHeader header;
   if (!table || !FileRead(table, 0, header)) return false;
   if (!header.is_split || header.key_count != writer.header.key_count ||
@@ -31,15 +31,15 @@ bool ResumeSplit(SortVectorWriter& writer, const std::string& path, uint32_t kep
   writer.header = header;
   writer.header.record_count = kept;
   writer.table = std::move(table);
-  writer.data = FileOpen(DiskFileOps(), SortVectorDataPath(path), Y_FILE_UPDATE);
+  writer.data = FileOpen(DiskFileOps(), paths.data, Y_FILE_UPDATE);
   return writer.data && FileRead(writer.table, SlotOffset(kept), writer.data_end) &&
          FileHolds(writer.data, 0, writer.data_end);
 }
 
 }  // namespace
 
-std::string SortVectorPath(const HistHandle& history, ResultNumber number) {
-  return history.directory + std::to_string(number) + ".VECT";
+SortVectorPaths SortVectorPathsOf(const HistHandle& history, ResultNumber number) {
+  return {HistFilePath(history, number, "VECT"), HistFilePath(history, number, "VECT1")};
 }
 
 bool SortVectorCreate(SortVectorWriter& writer, const std::string& path, size_t key_count,
@@ -51,13 +51,13 @@ bool SortVectorCreate(SortVectorWriter& writer, const std::string& path, size_t 
   return writer.table != nullptr;
 }
 
-bool SortVectorLoad(SortVectorWriter& writer, const std::string& path, size_t key_count,
+bool SortVectorLoad(SortVectorWriter& writer, const SortVectorPaths& paths, size_t key_count,
                     uint32_t kept) {
   writer.header = {.key_count = static_cast<uint32_t>(key_count), .is_split = 1};
   writer.capacity = kUnlimited;
-  if (kept > 0) return ResumeSplit(writer, path, kept);
-  writer.table = FileCreate(DiskFileOps(), path);
-  if (writer.table) writer.data = FileCreate(DiskFileOps(), SortVectorDataPath(path));
+  if (kept > 0) return ResumeSplit(writer, paths, kept);
+  writer.table = FileCreate(DiskFileOps(), paths.table);
+  if (writer.table) writer.data = FileCreate(DiskFileOps(), paths.data);
   return writer.data != nullptr;
 }
 

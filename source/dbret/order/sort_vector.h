@@ -31,8 +31,12 @@ constexpr uint64_t SlotOffset(uint64_t index) {
   return sizeof(SortVectorHeader) + index * sizeof(uint64_t);
 }
 
-std::string SortVectorPath(const HistHandle& history, ResultNumber number);
-inline std::string SortVectorDataPath(const std::string& vector_path) { return vector_path + "1"; }
+struct SortVectorPaths {
+  std::string table;
+  std::string data;  // of a split vector
+};
+
+SortVectorPaths SortVectorPathsOf(const HistHandle& history, ResultNumber number);
 
 struct SortVectorWriter {
   File table;  // the header and the slots; null: nothing is being written
@@ -49,7 +53,7 @@ bool SortVectorCreate(SortVectorWriter& writer, const std::string& path, size_t 
                       uint32_t capacity);
 // Starts a split vector, or goes on with it after its first `kept` records. The writer stays
 // without files when they are not there, as after another sort has replaced the vector.
-bool SortVectorLoad(SortVectorWriter& writer, const std::string& path, size_t key_count,
+bool SortVectorLoad(SortVectorWriter& writer, const SortVectorPaths& paths, size_t key_count,
                     uint32_t kept);
 // Adds the keys of a sort entry, as long as there is a slot for them.
 bool SortVectorAppend(SortVectorWriter& writer, const char* entry);
