@@ -11,11 +11,11 @@ namespace {
 using testing::ElementsAre;
 using testing::Pair;
 
-// Record i has the number i, "all", and "even" or "odd".
+// Record i has the number i, "each", and "even" or "odd".
 Json Database(const std::string& name, int records) {
   Json lines = Json::array();
   for (int i = 1; i <= records; ++i) {
-    lines.push_back({{"body", i % 2 == 0 ? "all even" : "all odd"}, {"title", name}, {"n", i}});
+    lines.push_back({{"body", i % 2 == 0 ? "each even" : "each odd"}, {"title", name}, {"n", i}});
   }
   return {{"name", name},
           {"owner", "ann"},
@@ -94,19 +94,19 @@ TEST(Retrieval, EachSourceHasOneEntryWithItsHitsOrItsError) {
 TEST(Retrieval, RefusesWhatCannotBeAnswered) {
   const TestServer server(Catalog());
   const std::vector<std::tuple<std::string, Json, int, std::string>> cases = {
-      {"all", In({"nowhere", "broken"}), 18025, "nowhere"},
-      {"all", In({"late"}, {{"databases_only", 1}}), 18025, "late"},
-      {"all", {{"columns", std::string(32, 'c')}}, 17400, std::string(32, 'c')},
-      {"all", {{"columns", "title body"}, {"column_operator", "&"}}, 18542, "&"},
-      {"all", {{"relevance_word", " $NONE"}}, 18573, "$NONE"},
-      {"all * (", Json::object(), 18520, ""},
-      {"all", {{"statistics", "SUM(n"}}, 18514, "SUM(n"},
-      {"all", {{"sort", "n -N"}, {"top", 2}}, 18535, "-N"},
-      {"all", {{"sort", "nothing"}}, 18027, "NOTHING"},
+      {"each", In({"nowhere", "broken"}), 18025, "nowhere"},
+      {"each", In({"late"}, {{"databases_only", 1}}), 18025, "late"},
+      {"each", {{"columns", std::string(32, 'c')}}, 17400, std::string(32, 'c')},
+      {"each", {{"columns", "title body"}, {"column_operator", "&"}}, 18542, "&"},
+      {"each", {{"relevance_word", " $NONE"}}, 18573, "$NONE"},
+      {"each * (", Json::object(), 18520, ""},
+      {"each", {{"statistics", "SUM(n"}}, 18514, "SUM(n"},
+      {"each", {{"sort", "n -N"}, {"top", 2}}, 18535, "-N"},
+      {"each", {{"sort", "nothing"}}, 18027, "NOTHING"},
       {"$$qzwprbkm$$_cache", Json::object(), 18899, "CACHE_DEBUG"},
-      {"all", {{"user", "dee"}}, 18524, "ann.d1(ColumnID:1)"},
+      {"each", {{"user", "dee"}}, 18524, "ann.d1(ColumnID:1)"},
       {"%", {{"user", "dee"}}, 18524, "ann.d1"},
-      {"DOCID > 0", {{"user", "dee"}}, 18524, "ann.d1"},
+      {"DOCID > 1", {{"user", "dee"}}, 18524, "ann.d1"},
       {"n = 1", {{"user", "bob"}}, 18524, "ann.d1(ColumnID:3)"}};
   for (const auto& [query, options, code, prompt] : cases) {
     const Json reply = server.Search(query, options);
@@ -116,14 +116,14 @@ TEST(Retrieval, RefusesWhatCannotBeAnswered) {
   }
   // None of them has used up a number or left a result.
   EXPECT_EQ(server.Call({{"op", "check"}, {"result", 1}})["ok"], false);
-  EXPECT_EQ(server.Search("all")["result"], 1);
+  EXPECT_EQ(server.Search("each")["result"], 1);
 }
 
 TEST(Retrieval, RightsComeFromOwnersGroupsAndGrants) {
   const TestServer server(Catalog());
-  EXPECT_EQ(server.Search("all", {{"user", "cy"}})["hits"], 4);
+  EXPECT_EQ(server.Search("each", {{"user", "cy"}})["hits"], 4);
   EXPECT_EQ(server.Search("title = d1", {{"user", "bob"}})["hits"], 4);
-  EXPECT_THAT(HitsAndErrors(server.Search("all", In({"d2", "late"}, {{"user", "bob"}}))),
+  EXPECT_THAT(HitsAndErrors(server.Search("each", In({"d2", "late"}, {{"user", "bob"}}))),
               ElementsAre(Pair(0, 18524), Pair(2 + 6, 0)));
 }
 
@@ -156,11 +156,11 @@ TEST(Retrieval, HitsBeyondTheResultLimitAreNotSorted) {
     return server.FetchIds(server.Search(query, options));
   };
   EXPECT_EQ(order("even", Json::object()), (IdList{4, 2}));
-  EXPECT_EQ(order("all", Json::object()), (IdList{1, 2, 3, 4}));
-  EXPECT_EQ(order("all", {{"sort", "n"}, {"incremental", 1}}), (IdList{4, 3, 2, 1}));
-  EXPECT_EQ(order("all", {{"sort", "lifo"}}), (IdList{4, 3, 2, 1}));
-  EXPECT_EQ(order("all", {{"extended_limit", 1}}), (IdList{4, 3, 2, 1}));
-  EXPECT_EQ(order("all", {{"no_limits", 1}}), (IdList{4, 3, 2, 1}));
+  EXPECT_EQ(order("each", Json::object()), (IdList{1, 2, 3, 4}));
+  EXPECT_EQ(order("each", {{"sort", "n"}, {"incremental", 1}}), (IdList{4, 3, 2, 1}));
+  EXPECT_EQ(order("each", {{"sort", "lifo"}}), (IdList{4, 3, 2, 1}));
+  EXPECT_EQ(order("each", {{"extended_limit", 1}}), (IdList{4, 3, 2, 1}));
+  EXPECT_EQ(order("each", {{"no_limits", 1}}), (IdList{4, 3, 2, 1}));
 }
 
 TEST(Retrieval, AnEvictedResultIsRunAgainAfterARestart) {
@@ -168,7 +168,7 @@ TEST(Retrieval, AnEvictedResultIsRunAgainAfterARestart) {
   const Json first = server.Search("odd", In({"late"}, {{"history_mode", -1}, {"sort", "-n"}}));
   server.Restart();
   EXPECT_EQ(server.FetchIds(first), (IdList{7, 5, 3, 3}));
-  for (int i = 0; i < 3; ++i) server.Search("all");
+  for (int i = 0; i < 3; ++i) server.Search("each");
   EXPECT_EQ(ErrorOf(server.Call({{"op", "check"}, {"result", 1}})), 18518);
   EXPECT_EQ(server.Must({{"op", "resume"}, {"result", 1}})["result"], 5);
   EXPECT_EQ(server.Must({{"op", "check"}, {"result", 1}})["result"], 5);
