@@ -33,6 +33,11 @@ endif()
 
 if(KVO_SANITIZERS)
   add_compile_options(-fsanitize=${KVO_SANITIZERS} -fno-sanitize-recover=all)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The sanitizers' instrumentation makes GCC see uninitialised reads inside the standard
+    # library's own templates (std::function within std::regex) where there are none.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   add_link_options(-fsanitize=${KVO_SANITIZERS})
 elseif(NOT WIN32)
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--no-undefined")
