@@ -21,7 +21,7 @@ Counts CountsOf(const Json& reply) {
 }
 
 Counts Classify(const TestServer& server, const Json& request) {
-  const Json report = server.Search("all");
+  const Json report = server.Search("goods");
   return CountsOf(server.Must(Request("classify", report, With({{"column", "v"}}, request))));
 }
 
@@ -110,7 +110,7 @@ TEST(Classes, APassOfTheSortGroupsTheRecordsOnAnyNumberOfThreads) {
   }
   for (const uint32_t threads : {0, 3}) {
     const TestServer server(shops.catalog, threads);
-    const Json report = server.Search("all", InEvery());
+    const Json report = server.Search("goods", InEvery());
     const auto pass = [&](const Json& more) {
       return server.Must(Request("classify", report, With({{"column", "day"}}, more)));
     };
@@ -133,7 +133,7 @@ TEST(Classes, APassOfTheSortGroupsTheRecordsOnAnyNumberOfThreads) {
 TEST(Classes, AreNumberedAsTheyAreMet) {
   const TestServer server(Catalog({ValueDatabase("d", "string", {"b", "a", "b"})}));
   const tagYKS_ClassDBRec request{.user = server.user_id(),
-                                  .result = server.Search("all")["result"],
+                                  .result = server.Search("goods")["result"],
                                   .column = "v",
                                   .specification = "a\r\nb\r\nc",
                                   .ascending = 1};
@@ -152,7 +152,7 @@ TEST(Classes, ColumnsMustBeReadableAndAgree) {
        Database("none", Columns({}), Json::array({Json::object()}))}));
   const auto classify = [&](const std::vector<std::string>& databases, const Json& more) {
     const Json report =
-        server.Search("all", {{"databases", databases}, {"user", more.value("user", "ann")}});
+        server.Search("goods", {{"databases", databases}, {"user", more.value("user", "ann")}});
     return server.Call(Request("classify", report, With({{"column", "v"}}, more)));
   };
   const Json plain = Json::object();

@@ -26,7 +26,7 @@ TEST(Collation, CitiesSortByReadingOrStrokesInEveryCharacterSet) {
                                    ValueDatabase("big", "string", traditional, "big5")}));
   const auto order = [&](const std::string& database, int mode) {
     return server.FetchIds(
-        server.Search("all", {{"databases", {database}}, {"sort", "v"}, {"collation", mode}}));
+        server.Search("goods", {{"databases", {database}}, {"sort", "v"}, {"collation", mode}}));
   };
   for (const std::string database : {"utf", "gb", "big"}) {
     EXPECT_THAT(order(database, 1), ElementsAre(5, 3, 4, 1, 2)) << database;

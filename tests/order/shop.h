@@ -32,10 +32,10 @@ inline Json Columns(const std::vector<std::pair<std::string, std::string>>& name
   return columns;
 }
 
-// A database of "ann" in which every record without a "body" has the word "all".
+// A database of "ann" in which every record without a "body" has the word "goods".
 inline Json Database(const std::string& name, const Json& columns, Json records,
                      const std::string& charset = "utf-8") {
-  for (Json& record : records) record.emplace("body", "all");
+  for (Json& record : records) record.emplace("body", "goods");
   return {{"name", name},       {"owner", "ann"},     {"default_column", "body"},
           {"charset", charset}, {"columns", columns}, {"records", records}};
 }
@@ -107,7 +107,7 @@ inline Good RandomGood(int shop, uint32_t id, std::mt19937& random) {
 }
 
 inline Json RecordOf(const Good& good) {
-  Json record = {{"body", good.is_red ? "all red" : "all blue"}, {"tags", good.tags}};
+  Json record = {{"body", good.is_red ? "goods red" : "goods blue"}, {"tags", good.tags}};
   if (good.amount) record["amount"] = *good.amount;
   if (good.amount) record["large"] = *good.amount * int64_t{1'000'000'000'000};
   if (good.price) record["price"] = record["single"] = record["exact"] = *good.price;

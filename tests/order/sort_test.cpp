@@ -68,7 +68,7 @@ TEST_P(SortPaths, ALargeResultIsMergedInPartsAndCutToALargeTop) {
   const Shops shops = MakeShops({9000, 7000, 8000});
   const TestServer server(shops.catalog, GetParam());
   const Hits expected = HitsOf(Sorted(shops.goods, {By(&Good::amount, -1)}));
-  const Json report = server.Search("all", InEvery({{"sort", "-amount"}}));
+  const Json report = server.Search("goods", InEvery({{"sort", "-amount"}}));
   EXPECT_EQ(HitsOf(server, report), expected);
   server.Must(Request("sort", report, {{"sort", "-amount"}, {"top", 17000}}));
   EXPECT_EQ(HitsOf(server, report), First(expected, 17000));
@@ -104,7 +104,7 @@ TEST_P(SortPaths, RunFilesGiveTheSameOrderAndNeverStay) {
   // Keys without values make each entry large, so that few records fill the memory many times.
   std::string keys = "price";
   for (int i = 0; i < 900; ++i) keys += ",none" + std::to_string(i);
-  const Json report = server.Search("all", InEvery());
+  const Json report = server.Search("goods", InEvery());
   const Json request = Request("sort", report, {{"sort", keys}, {"tolerate_missing", 1}});
   const auto files = HistoryFiles(server);
 
@@ -124,7 +124,7 @@ TEST_P(SortPaths, RunFilesGiveTheSameOrderAndNeverStay) {
 
 TEST(Sort, WhicheverFileCallFailsTheOrderAndItsKeysStayTogether) {
   const TestServer server(Catalog({ValueDatabase("d", "int32", {20, 30, 10})}));
-  const Json report = server.Search("all");
+  const Json report = server.Search("goods");
   for (int n = 1; n == 1 || file_calls >= n - 1; ++n) {
     SCOPED_TRACE(n);
     server.Must(Request("sort", report, {{"sort", "v"}, {"vector", 1}}));
@@ -142,13 +142,13 @@ TEST(Sort, WhicheverFileCallFailsTheOrderAndItsKeysStayTogether) {
 }
 
 IdList SortedIds(const TestServer& server, const std::string& keys,
-                 const Json& more = Json::object(), const std::string& query = "all") {
+                 const Json& more = Json::object(), const std::string& query = "goods") {
   return server.FetchIds(server.Search(query, With({{"sort", keys}}, more)));
 }
 
 TEST(Sort, MalformedKeysAreRefusedAndLeaveTheOrder) {
   const TestServer server(MakeShops({9}).catalog);
-  const Json report = server.Search("all", {{"sort", "price"}});
+  const Json report = server.Search("goods", {{"sort", "price"}});
   const IdList before = server.FetchIds(report);
   const std::tuple<const char*, int, const char*> cases[] = {
       {"day,-", 18534, "-"},
@@ -173,7 +173,7 @@ TEST(Sort, MalformedKeysAreRefusedAndLeaveTheOrder) {
 
 TEST(Sort, WithoutKeysTheStoredOrderComesBackOrItsReverse) {
   const TestServer server(Catalog({ValueDatabase("d", "int32", {20, 30, 10})}));
-  const Json report = server.Search("all");
+  const Json report = server.Search("goods");
   const IdList stored = server.FetchIds(report);
   for (const std::string keys : {"", "*v", "lifo"}) {
     server.Must(Request("sort", report, {{"sort", "v"}, {"top", 1}, {"vector", 1}}));
@@ -188,7 +188,7 @@ TEST(Sort, AResultBeyondTheResultLimitIsNotSorted) {
   Json catalog = Catalog({ValueDatabase("d", "int32", {20, 30, 10})});
   catalog["config"]["result_limit"] = 2;
   const TestServer server(catalog);
-  const Json report = server.Search("all");
+  const Json report = server.Search("goods");
   const IdList stored = server.FetchIds(report);
   EXPECT_EQ(server.Must(Request("sort", report, {{"sort", "v"}}))["ordered"], 0);
   EXPECT_EQ(server.FetchIds(report), stored);
@@ -198,10 +198,10 @@ TEST(Sort, RefusedColumnsAndDeletedRecordsHaveNoValues) {
   const TestServer server(Catalog({ValueDatabase("d", "int32", {20, 30, 10})}));
   const Json bob = {{"user", "bob"}};
   for (const int top : {0, 3}) {
-    const Json report = server.Search("all", With(bob, {{"sort", "v"}, {"top", top}}));
+    const Json report = server.Search("goods", With(bob, {{"sort", "v"}, {"top", top}}));
     EXPECT_THAT(server.FetchIds(report, With(bob, {{"columns", "body"}})), ElementsAre(3, 2, 1));
   }
-  const Json report = server.Search("all + any");
+  const Json report = server.Search("goods + any");
   server.Must({{"op", "delete"}, {"database", "d"}, {"ids", {2}}});
   server.Must(Request("sort", report, {{"sort", "-v"}}));
   EXPECT_THAT(server.FetchIds(report), ElementsAre(1, 3, 2));
@@ -224,13 +224,13 @@ TEST_P(SortPaths, TypesThatDifferBetweenDatabasesCompareByValue) {
                Database("d4", Columns({}), Json::array({Json::object()})),
                ValueDatabase("d5", "string", {"abc"})}),
       GetParam());
-  const Hits ascending = {{1, 3}, {0, 3}, {2, 3}, {2, 1}, {1, 1}, {0, 1},
+  const Hits ascending = {{1, 3}, {2, 3}, {0, 3}, {2, 1}, {1, 1}, {0, 1},
                           {1, 2}, {3, 2}, {2, 2}, {3, 1}, {5, 1}};
   for (const int top : {0, 13}) {
     for (const std::string keys : {"v", "-v"}) {
       Hits expected = keys == "v" ? ascending : Hits(ascending.rbegin(), ascending.rend());
       expected.insert(expected.end(), {{0, 2}, {4, 1}});
-      const Json report = server.Search("all", InEvery({{"sort", keys}, {"top", top}}));
+      const Json report = server.Search("goods", InEvery({{"sort", keys}, {"top", top}}));
       EXPECT_EQ(HitsOf(server, report), expected) << keys << top;
     }
   }
@@ -283,18 +283,18 @@ TEST(Sort, ModifiersChangeTheRelevance) {
 
 TEST(Sort, AResultThatIsRunAgainKeepsItsLastSort) {
   const TestServer server(Catalog({ValueDatabase("d", "int32", {20, 30, 10})}));
-  const Json report = server.Search("all", {{"history_mode", -1}});
+  const Json report = server.Search("goods", {{"history_mode", -1}});
   server.Must(Request("sort", report, {{"sort", "v"}}));
   EXPECT_NE(ErrorOf(server.Call(Request("sort", report, {{"sort", "nothing"}}))), 0);
   const Json again = server.Must(Request("resume", report, Json::object()));
-  EXPECT_THAT(server.FetchIds(again), ElementsAre(3, 1, 2));
+  EXPECT_THAT(server.FetchIds(again["result"]), ElementsAre(3, 1, 2));
 }
 
 TEST_P(SortPaths, TheTimeLimitStopsASortAndAClassification) {
   Json catalog = MakeShops({20, 20}).catalog;
   catalog["config"]["time_limit"] = 5;
   const TestServer server(catalog, GetParam());
-  const Json report = server.Search("all", InEvery());
+  const Json report = server.Search("goods", InEvery());
   static std::atomic<int64_t> now;
   Y_SetClock([] { return now += 10; });
   EXPECT_EQ(ErrorOf(server.Call(Request("sort", report, {{"sort", "day"}}))), 18544);

@@ -57,10 +57,10 @@ TEST(Statistics, ColumnsWithoutValuesCountForNothing) {
                Database("none", Columns({}), Json::array({Json::object()}))}));
   const Json figures = {{"databases", {"text", "some", "none"}},
                         {"statistics", "MIN(v), -MAX(v), SUM(v), COUNT(*)"}};
-  const Json report = server.Search("all", figures);
+  const Json report = server.Search("goods", figures);
   EXPECT_THAT(report["values"].get<Values>(), ElementsAre(0.1, -0.7, 0.1 + 0.7, 4));
   EXPECT_THAT(report["entries"][2]["values"].get<Values>(), ElementsAre(0, 0, 0, 1));
-  EXPECT_THAT(server.Search("all", With(figures, {{"user", "bob"}}))["values"].get<Values>(),
+  EXPECT_THAT(server.Search("goods", With(figures, {{"user", "bob"}}))["values"].get<Values>(),
               ElementsAre(0, 0, 0, 4));
   EXPECT_THAT(server.Search("nothing", figures)["values"].get<Values>(), ElementsAre(0, 0, 0, 0));
 }
@@ -77,7 +77,7 @@ TEST(Statistics, ArithmeticIsDefinedEverywhere) {
                                                   {"7 % SUM(v)", 7},
                                                   {"SUM(v) * SUM(v) % 7", 0}};
   for (const auto& [expression, value] : cases) {
-    EXPECT_THAT(server.Search("all", {{"statistics", expression}})["values"].get<Values>(),
+    EXPECT_THAT(server.Search("goods", {{"statistics", expression}})["values"].get<Values>(),
                 ElementsAre(value))
         << expression;
   }

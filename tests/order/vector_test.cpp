@@ -16,7 +16,7 @@ int WindowError(const TestServer& server, const Json& report, int first, int cou
 
 TEST(SortVector, DeliversWindowsInBothDirections) {
   const TestServer server(Catalog({ValueDatabase("d", "string", {"d", "b", nullptr, "a", "c"})}));
-  const Json report = server.Search("all", {{"sort", "v"}, {"vector", 1}});
+  const Json report = server.Search("goods", {{"sort", "v"}, {"vector", 1}});
   EXPECT_THAT(KeyRows(server, report, {{"first", 4}, {"count", 9}}), ElementsAre("4|d", "5|"));
   EXPECT_THAT(KeyRows(server, report, {{"first", 3}, {"count", 10}, {"backward", 1}}),
               ElementsAre("3|c", "2|b", "1|a"));
@@ -40,7 +40,7 @@ TEST(SortVector, ALongOneComesInPagesUntilTheCallbackHasEnough) {
     rows.push_back(std::to_string(i) + "|" + texts.back().get<std::string>());
   }
   const TestServer server(Catalog({ValueDatabase("d", "string", texts)}));
-  const Json report = server.Search("all", {{"sort", "v"}, {"vector", 1}});
+  const Json report = server.Search("goods", {{"sort", "v"}, {"vector", 1}});
   EXPECT_EQ(KeyRows(server, report), rows);
 
   struct Pages {
@@ -84,7 +84,7 @@ TEST(SortVector, GrowsWithAnIncrementalResult) {
   for (int id = 1; id <= 3000; ++id) values.push_back(id * 7 % 3001);
   const TestServer server(Catalog({ValueDatabase("d", "int32", values)}));
   const Json report =
-      server.Search("all", {{"sort", "v"}, {"top", 100}, {"incremental", 1}, {"vector", 1}});
+      server.Search("goods", {{"sort", "v"}, {"top", 100}, {"incremental", 1}, {"vector", 1}});
   const std::vector<std::string> early = KeyRows(server, report, {{"first", 1}, {"count", 5}});
   const std::vector<std::string> rows = KeyRows(server, report, {{"first", 1}, {"count", 700}});
   ASSERT_EQ(rows.size(), 700u);

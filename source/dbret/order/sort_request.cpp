@@ -20,13 +20,18 @@ bool StoreOrder(HistHandle& history, const NewOrder& order, uint16_t vector_file
   return StoreVectorFiles(history, vector_files);
 }
 
-// The handle that failed keeps its error, so another one stores the entry.
-bool RestoreVector(const HistHandle& failed, TempFile& aside, const std::string& path,
+// Through a handle of its own: the sort's handle keeps its error when it failed, and otherwise
+// holds the new order back for its own flush, which a flush of the entry would drop.
+bool StoreVectorFilesApart(const HistHandle& history, uint16_t count) {
+  const HistHandlePtr other = HistHandleOpen(history.user, history.entry.number);
+  return other && StoreVectorFiles(*other, count);
+}
+
+bool RestoreVector(const HistHandle& history, TempFile& aside, const std::string& path,
                    uint16_t count) {
   if (count == 0) return Y_DeleteFile(path.c_str());
   if (aside.path[0] != '\0' && !TempFileRename(aside, path)) return false;
-  const HistHandlePtr history = HistHandleOpen(failed.user, failed.entry.number);
-  return history && StoreVectorFiles(*history, count);
+  return StoreVectorFilesApart(history, count);
 }
 
 // Storing the entry is the one step that changes the order. While vector files are exchanged it
@@ -34,7 +39,7 @@ bool RestoreVector(const HistHandle& failed, TempFile& aside, const std::string&
 bool CommitWithVector(HistHandle& history, NewOrder& order, const std::string& path) {
   const uint16_t old_files = history.entry.vector_files;
   TempFile aside;
-  if (old_files > 0 && !StoreVectorFiles(history, 0)) return false;
+  if (old_files > 0 && !StoreVectorFilesApart(history, 0)) return false;
   ScopeExit restore([&] {
     const ErrorLock lock;
     Guarded(false, [&] { return RestoreVector(history, aside, path, old_files); });
