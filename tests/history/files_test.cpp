@@ -1,0 +1,159 @@
+// The history's files, checked on their bytes against the sizes and offsets of their layouts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "history/history_files.h"
+
+namespace {
+
+using namespace history_test;
+namespace fs = std::filesystem;
+
+constexpr size_t kHeader = 72;
+constexpr size_t kEntry = 140;
+constexpr size_t kRecord = 188;
+constexpr size_t kIndexRecord = 728;
+
+Json Catalog() {
+  return {{"users", {{{"name", "ann"}, {"history", 3}, {"virtual_history", 4}}}},
+          {"databases", {Colours("d1", 10), Colours("d2", 7)}}};
+}
+
+std::vector<uint32_t> TripleIds(const Bytes& section) {
+  std::vector<uint32_t> ids;
+  const uint32_t offset = U32(section, 100);
+  for (uint32_t i = 0; i < U32(section, 84); ++i) ids.push_back(U32(section, offset + 12 * i));
+  return ids;
+}
+
+TEST(StoredFiles, HeadStepSectionsAndReportHaveTheirLayout) {
+  const TestServer server(Catalog());
+  const Json report = server.Must(
+      {{"op", "search"}, {"databases", {"d1", "d2"}}, {"query", "red"}, {"history_mode", 1}});
+  ASSERT_EQ(report["result"], 1);
+  const fs::path dir = HistoryDir(server);
+
+  const Bytes head = ReadBytes(dir / "HEAD");
+  ASSERT_EQ(head.size(), kHeader + kEntry);
+  EXPECT_EQ(U32(head, 0), server.user_id());
+  EXPECT_EQ(U16(head, 4 + 20), 3);  // the most results kept, within the user's record
+  EXPECT_EQ(U16(head, 60), 1);      // entries
+  EXPECT_EQ(U16(head, 62), 2);      // the next number
+  const size_t entry = kHeader;
+  EXPECT_EQ(U16(head, entry + 0), 1);
+  EXPECT_EQ(U16(head, entry + 8), 2);    // records
+  EXPECT_EQ(U32(head, entry + 28), 9u);  // 5 odd of 10, 4 of 7
+  EXPECT_EQ(U32(head, entry + 32), 9u);
+  EXPECT_EQ(U32(head, entry + 40), 1u);
+  EXPECT_EQ(U16(head, entry + 46), 2);  // the highest database sequence number
+
+  const Bytes step = ReadBytes(dir / "1.STEP");
+  const uint32_t records = U32(head, entry + 12);
+  ASSERT_EQ(step.size(), records + 2 * kRecord);
+  for (const uint16_t sequence : {1, 2}) {
+    const size_t record = records + (sequence - 1) * kRecord;
+    EXPECT_NE(U32(step, record + 0), 0u);
+    EXPECT_EQ(U32(step, record + 76), sequence == 1 ? 5u : 4u);
+    EXPECT_EQ(U16(step, record + 94), sequence);
+
+    // A single word is an index object: its note, then a page table of one word, not yet made.
+    const Bytes section = ReadBytes(dir / ("1.SECT_" + std::to_string(U16(step, record + 92))));
+    ASSERT_EQ(section.size(), kRecord + kIndexRecord + 4);
+    EXPECT_EQ(section.substr(0, 76), step.substr(record, 76));
+    EXPECT_EQ(U32(section, 8) & (4 | 32), 4u | 32u);
+    EXPECT_EQ(U32(section, 96), kRecord);
+    EXPECT_EQ(U32(section, 100), kRecord + kIndexRecord);
+    EXPECT_EQ(U32(section, kRecord), kIndexRecord);
+    EXPECT_STREQ(section.c_str() + kRecord + 160, "red");
+    EXPECT_EQ(U32(section, kRecord + kIndexRecord), 0u);
+  }
+
+  const Bytes list = ReadBytes(dir / "1.LIST");
+  ASSERT_EQ(list.size(), 56 + 2 * 100);
+  EXPECT_EQ(U16(list, 0), 1);
+  EXPECT_EQ(U32(list, 12), 9u);
+  EXPECT_EQ(U32(list, 32), 2u);
+  EXPECT_STREQ(list.c_str() + 56, "d1");
+  EXPECT_EQ(U32(list, 56 + 80), 5u);
+  EXPECT_EQ(U32(list, 156 + 80), 4u);
+  EXPECT_EQ(U32(list, 156 + 96), 0u);  // no prompt
+}
+
+TEST(StoredFiles, PlainListHoldsAscendingTriplesAndAnErrorPromptFollowsItsEntry) {
+  const TestServer server(Catalog());
+  const Json report = server.Call({{"op", "search"},
+                                   {"databases", {"d1", "nowhere"}},
+                                   {"query", "red OR green"},
+                                   {"history_mode", 1}});
+  const fs::path dir = HistoryDir(server);
+  const Bytes section = ReadBytes(dir / "1.SECT_1");
+  EXPECT_EQ(U32(section, 8) & 4, 0u);
+  EXPECT_EQ(U32(section, 76), 6u);
+  EXPECT_THAT(TripleIds(section), testing::ElementsAre(1, 3, 5, 6, 7, 9));
+  EXPECT_GE(U32(section, 100), kRecord);
+  EXPECT_LE(U32(section, 100) + 6 * 12, section.size());
+
+  const Bytes list = ReadBytes(dir / "1.LIST");
+  const std::string prompt = report["entries"][1]["prompt"];
+  ASSERT_FALSE(prompt.empty());
+  ASSERT_EQ(list.size(), 56 + 100 + 100 + prompt.size() + 1);
+  EXPECT_EQ(U32(list, 156 + 92), report["entries"][1]["error"].get<uint32_t>());
+  EXPECT_EQ(U32(list, 156 + 96), prompt.size() + 1);
+  EXPECT_EQ(list.substr(256), prompt + '\0');
+}
+
+TEST(StoredFiles, IncrementalResultKeepsItsRequestAndSegments) {
+  const TestServer server(Catalog());
+  const Json report = server.Search("red OR blue", {{"limit_records", 1}, {"record_limit", 3}});
+  const fs::path dir = HistoryDir(server);
+  const Bytes desc = ReadBytes(dir / "1.DESC");
+  ASSERT_EQ(desc.size(), 288 + 64 + 4 + 12);  // "ann", "red OR blue"
+  EXPECT_EQ(U32(desc, 0), 0u);
+  EXPECT_STREQ(desc.c_str() + 288, "d1");
+  EXPECT_EQ(desc.substr(288 + 64), std::string("ann\0red OR blue\0", 16));
+
+  // The first pass: a segment of the three newest records in a directory block.
+  const Bytes section = ReadBytes(dir / "1.SECT_1");
+  const uint32_t directory = U32(section, 148);
+  ASSERT_NE(directory, 0u);
+  ASSERT_LE(directory + 4088, section.size());
+  EXPECT_EQ(U32(section, directory + 4), 1u);
+  const size_t segment = directory + 8;
+  EXPECT_EQ(U32(section, segment + 0), segment);
+  EXPECT_EQ(U32(section, segment + 8), 3u);
+  const uint32_t triples = U32(section, segment + 12);
+  EXPECT_EQ(U32(section, triples), 8u);
+  EXPECT_EQ(U32(section, triples + 24), 10u);
+  EXPECT_EQ(U32(section, 156), 8u);  // resumes below 8
+  EXPECT_EQ(U32(section, 160), 2u);  // evaluated
+  EXPECT_EQ(U32(section, 168), 3u);
+
+  // Reading on finds the rest.
+  EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+TEST(StoredFiles, VirtualResultsAreListedInTheirRing) {
+  const TestServer server(Catalog());
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(server.Search("blue", {{"history_mode", -1}})["ok"], true);
+  }
+  const fs::path ring = HistoryDir(server) / "VIRT";
+  const Bytes head = ReadBytes(ring / "HEAD");
+  ASSERT_EQ(head.size(), 12 + 4 * 12);
+  EXPECT_EQ(U16(head, 0), 4);  // capacity
+  EXPECT_EQ(U16(head, 2), 4);  // entries
+  EXPECT_EQ(U16(head, 4), 1);  // the fifth has taken slot 0
+  EXPECT_EQ(U32(head, 8), 5u);
+  EXPECT_FALSE(fs::exists(ring / "1.DESC"));
+  for (size_t slot = 0; slot < 4; ++slot) {
+    const size_t at = 12 + 12 * slot;
+    const uint32_t stored = U32(head, at + 4);
+    EXPECT_EQ(U16(head, at), U16(head, at + 2));
+    EXPECT_EQ(stored, slot == 0 ? 5u : slot + 1);
+    EXPECT_EQ(fs::file_size(ring / (std::to_string(stored) + ".DESC")), U32(head, at + 8));
+    EXPECT_EQ(U32(head, at + 8), 288u + 64 + 4 + 5);
+  }
+  EXPECT_EQ(server.Must({{"op", "check"}, {"result", U16(head, 12)}})["result"], U16(head, 12));
+}
+
+}  // namespace

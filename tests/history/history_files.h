@@ -1,0 +1,73 @@
+// Reading the history's files as bytes, apart from the engine.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/test_server.h"
+
+namespace history_test {
+
+using Bytes = std::string;
+
+inline Bytes ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Little-endian words at a byte offset.
+inline uint32_t U32(const Bytes& bytes, size_t offset) {
+  uint32_t word = 0;
+  for (size_t i = 4; i-- > 0;) word = word << 8 | static_cast<uint8_t>(bytes.at(offset + i));
+  return word;
+}
+
+inline uint16_t U16(const Bytes& bytes, size_t offset) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) |
+                               static_cast<uint8_t>(bytes.at(offset + 1)) << 8);
+}
+
+inline float F32(const Bytes& bytes, size_t offset) {
+  const uint32_t word = U32(bytes, offset);
+  float value = 0;
+  std::memcpy(&value, &word, sizeof(value));
+  return value;
+}
+
+inline void PutU16(Bytes& bytes, size_t offset, uint16_t word) {
+  bytes.at(offset) = static_cast<char>(word & 0xFF);
+  bytes.at(offset + 1) = static_cast<char>(word >> 8);
+}
+
+// The directory of the catalog's first user's history.
+inline std::filesystem::path HistoryDir(const TestServer& server, const std::string& user = "") {
+  Json request = {{"op", "history_dir"}};
+  if (!user.empty()) request["user"] = user;
+  return std::filesystem::path(server.Must(request).at("path").get<std::string>());
+}
+
+// Record i of a database holds its number, "red" when i is odd, "blue" when even, and "green" when
+// it is a multiple of three.
+inline Json Colours(const std::string& name, int records) {
+  Json lines = Json::array();
+  for (int i = 1; i <= records; ++i) {
+    std::string body = i % 2 == 1 ? "red" : "blue";
+    if (i % 3 == 0) body += " green";
+    lines.push_back({{"body", body}, {"n", i}});
+  }
+  return {{"name", name},
+          {"owner", "ann"},
+          {"default_column", "body"},
+          {"columns", {{{"name", "body"}, {"type", "text"}}, {{"name", "n"}, {"type", "int32"}}}},
+          {"records", lines}};
+}
+
+}  // namespace history_test
