@@ -41,8 +41,12 @@ bool HistHeadOpen(HistList& list, const std::string& path) {
   }
   HistHeadHeader& header = list.header;
   if (!FileRead(list.head, 0, header)) return false;
+  // Entries are written before the count that takes them in, so only damage lists more.
   const size_t room = (*size - sizeof(header)) / sizeof(HistEntry);
-  header.entry_count = static_cast<uint16_t>(std::min<size_t>(header.entry_count, room));
+  if (header.entry_count > room) {
+    list.head.reset();
+    return Fail(ErrorCode::kBadFileSize, path);
+  }
   header.next_number = std::max<ResultNumber>(header.next_number, 1);
   list.ops = &kHeadOps;
   return true;

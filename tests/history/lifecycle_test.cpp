@@ -1,0 +1,135 @@
+// Result numbers, eviction, restarts and damaged lists of results.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "history/history_files.h"
+
+namespace {
+
+using namespace history_test;
+namespace fs = std::filesystem;
+
+constexpr int kNoSuchResult = 18518;
+
+Json Catalog(int history = 3) {
+  return {{"users", {{{"name", "ann"}, {"history", history}, {"virtual_history", history + 1}}}},
+          {"databases", {Colours("d1", 10), Colours("d2", 7)}}};
+}
+
+// The ids of a result, or its error code as the only element.
+IdList IdsOr(const TestServer& server, int number) {
+  const Json check = server.Call({{"op", "check"}, {"result", number}});
+  if (check["ok"] != true) return {static_cast<uint32_t>(ErrorOf(check))};
+  return server.FetchIds(number, {{"count", 100}});
+}
+
+int Number(const Json& report) {
+  if (report["ok"] != true) throw std::runtime_error(report.dump());
+  return report["result"];
+}
+
+TEST(History, ResultsOutliveARestartAndNumbersGoOn) {
+  TestServer server(Catalog());
+  const int words = Number(server.Search("green"));
+  const int list = Number(server.Search("green OR blue", {{"databases", {"d1", "d2"}}}));
+  const int growing = Number(server.Search("red", {{"limit_records", 1}, {"record_limit", 2}}));
+  server.Restart();
+  EXPECT_EQ(IdsOr(server, words), (IdList{3, 6, 9}));
+  EXPECT_EQ(IdsOr(server, list), (IdList{2, 3, 4, 6, 8, 9, 10, 2, 3, 4, 6}));
+  EXPECT_EQ(IdsOr(server, growing), (IdList{9, 7, 5, 3, 1}));
+  EXPECT_EQ(Number(server.Search("red")), 4);
+  EXPECT_EQ(IdsOr(server, words), IdList{kNoSuchResult});  // evicted, with its files
+  for (const fs::directory_entry& file : fs::directory_iterator(HistoryDir(server))) {
+    EXPECT_NE(file.path().filename().string().rfind("1.", 0), 0u) << file.path();
+  }
+}
+
+TEST(History, ModeZeroIsReplacedByTheNextResult) {
+  const TestServer server(Catalog());
+  EXPECT_EQ(Number(server.Search("red", {{"history_mode", 0}})), 1);
+  EXPECT_EQ(Number(server.Search("blue", {{"history_mode", 0}})), 1);
+  EXPECT_EQ(IdsOr(server, 1), (IdList{2, 4, 6, 8, 10}));
+  EXPECT_EQ(Number(server.Search("green")), 1);
+  EXPECT_EQ(Number(server.Search("red")), 2);
+  EXPECT_EQ(IdsOr(server, 1), (IdList{3, 6, 9}));
+  const Bytes head = ReadBytes(HistoryDir(server) / "HEAD");
+  EXPECT_EQ(U16(head, 60), 2);
+  EXPECT_EQ(U16(head, 62), 3);
+}
+
+TEST(History, NumbersRunDownFrom65535AndWrapToOne) {
+  TestServer server(Catalog());
+  Number(server.Search("red"));
+  const fs::path head_path = HistoryDir(server) / "HEAD";
+  Bytes head = ReadBytes(head_path);
+  PutU16(head, 62, 65535);
+  WriteBytes(head_path, head);
+  server.Restart();
+  EXPECT_EQ(Number(server.Search("blue")), 65535);
+  EXPECT_EQ(Number(server.Search("green")), 1);  // replaces the first result, which was evicted
+  EXPECT_EQ(Number(server.Search("red")), 2);
+  EXPECT_EQ(IdsOr(server, 65535), (IdList{2, 4, 6, 8, 10}));
+  EXPECT_EQ(IdsOr(server, 1), (IdList{3, 6, 9}));
+}
+
+TEST(History, ParallelRequestsOfOneUserKeepEveryResult) {
+  const TestServer server(Catalog(100));
+  constexpr int kRounds = 12;
+  const std::vector<std::string> queries = {"red", "blue"};
+  std::vector<std::vector<int>> numbers(queries.size());
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < queries.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const Json report = server.Search(queries[t], {{"history_mode", round % 3 == 2 ? 0 : 1}});
+        numbers[t].push_back(report["ok"] == true ? report["result"].get<int>() : -ErrorOf(report));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  // Those of mode 0 may be replaced; every other one is there with its own records.
+  std::set<int> seen;
+  for (size_t t = 0; t < queries.size(); ++t) {
+    const IdList expected = t == 0 ? IdList{1, 3, 5, 7, 9} : IdList{2, 4, 6, 8, 10};
+    for (int round = 0; round < kRounds; ++round) {
+      const int number = numbers[t][round];
+      ASSERT_GT(number, 0);
+      if (round % 3 == 2) continue;
+      EXPECT_TRUE(seen.insert(number).second) << number;
+      EXPECT_EQ(IdsOr(server, number), expected) << number;
+    }
+  }
+  const Bytes head = ReadBytes(HistoryDir(server) / "HEAD");
+  EXPECT_GE(U16(head, 60), seen.size());
+}
+
+TEST(History, ATooShortListIsDeletedAndOtherDamageIsAnError) {
+  TestServer server(Catalog());
+  Number(server.Search("red"));
+  Number(server.Search("blue"));
+  const fs::path head_path = HistoryDir(server) / "HEAD";
+  const Bytes head = ReadBytes(head_path);
+
+  // An entry count beyond the file's entries.
+  Bytes counted = head;
+  PutU16(counted, 60, 3);
+  WriteBytes(head_path, counted);
+  EXPECT_EQ(ErrorOf(server.Search("green")), 17404);
+  EXPECT_EQ(ErrorOf(server.Call({{"op", "check"}, {"result", 1}})), 17404);
+  EXPECT_EQ(ReadBytes(head_path), counted);
+
+  WriteBytes(head_path, head);
+  EXPECT_EQ(IdsOr(server, 2), (IdList{2, 4, 6, 8, 10}));
+
+  WriteBytes(head_path, head.substr(0, 40));
+  EXPECT_NE(server.Search("green")["ok"], true);
+  EXPECT_FALSE(fs::exists(head_path));
+  EXPECT_EQ(Number(server.Search("green")), 1);
+  EXPECT_EQ(IdsOr(server, 1), (IdList{3, 6, 9}));
+}
+
+}  // namespace
