@@ -177,6 +177,23 @@ TEST(Retrieval, AnEvictedResultIsRunAgainAfterARestart) {
   EXPECT_EQ(ErrorOf(server.Call({{"op", "resume"}, {"result", 4}})), 18518);
 }
 
+// Words of one operand keep one blank between them, however many stood there, in every column type.
+TEST(Retrieval, WordsOfAnOperandStaySeparate) {
+  const TestServer server(Json::parse(R"({"users": [{"name": "ann"}], "databases": [{
+      "name": "cars", "owner": "ann", "default_column": "body",
+      "columns": [{"name": "body", "type": "text"}, {"name": "tag", "type": "string"}],
+      "records": [{"body": "a red car", "tag": "red car"}, {"body": "redcar", "tag": "redcar"},
+                  {"body": "car red", "tag": "car red"}]}]})"));
+  const std::vector<std::pair<std::string, IdList>> cases = {
+      {"tag = red car", {1}}, {"tag = red   car", {1}},  {"tag = 'red car'", {1}},
+      {"tag = redcar", {2}},  {"red car", {1}},          {"body = red  car", {1}},
+      {"tag = car red", {3}}, {"tag = car \t red", {3}},
+  };
+  for (const auto& [query, ids] : cases) {
+    EXPECT_EQ(server.Ids(query, In({"cars"})), ids) << query;
+  }
+}
+
 TEST(Exports, NullRequestsAreToldApartByTheirMarks) {
   const TestServer server(Catalog());
   Request no_query;

@@ -82,8 +82,8 @@ bool TakeCachedSection(const RootQueryContext& root, BuiltSection& section) {
 }
 
 // Chooses the form of the section and builds it. `triples` are for a sort during the search.
-bool Evaluate(RootQueryContext& root, const File& file, HistDatabaseRecord& record,
-              std::vector<HistTriple>& triples) {
+bool EvaluateForm(RootQueryContext& root, const File& file, HistDatabaseRecord& record,
+                  std::vector<HistTriple>& triples) {
   const SearchContext& context = root.search;
   if (WantsAllRecordsAsTheyAre(root)) {
     return ColumnReadableAny(context.source) && HistDataSetCompress(context, record, file);
@@ -99,6 +99,13 @@ bool Evaluate(RootQueryContext& root, const File& file, HistDatabaseRecord& reco
     return HistIndexRecordBuild(root, *term, record, file);
   }
   return HistResultSetBuild(root, record, file, triples);
+}
+
+// A node that failed in the middle of the scan has left its reason in the root, and what was found
+// until then is not the answer.
+bool Evaluate(RootQueryContext& root, const File& file, HistDatabaseRecord& record,
+              std::vector<HistTriple>& triples) {
+  return EvaluateForm(root, file, record, triples) && (!root.error || Fail(root.error));
 }
 
 SearchCounts CountsOf(const HistDatabaseRecord& record, const SearchPlan& plan) {

@@ -226,12 +226,13 @@ bool MayUseThreads(const SearchPlan& plan) {
 
 Report SearchSources(const SearchPlan& plan, HistHandle* history, tagHYTGROUP* group) {
   Search search{plan, history};
-  const bool searched =
-      PlanJobs(search) &&
-      RunJobs(
-          group, plan.watch, search.jobs.size(),
-          [&](size_t job) { return RetrieveThreadProc(search, job); },
-          [&](size_t job, bool succeeded) { return FinishJob(search, job, succeeded); });
+  if (!PlanJobs(search)) return nullptr;
+  // One database, alone or as the only member of a view, gains nothing from a thread.
+  if (search.jobs.size() < 2) group = nullptr;
+  const bool searched = RunJobs(
+      group, plan.watch, search.jobs.size(),
+      [&](size_t job) { return RetrieveThreadProc(search, job); },
+      [&](size_t job, bool succeeded) { return FinishJob(search, job, succeeded); });
   return searched && DropFailedSources(search) ? MakeReport(search) : nullptr;
 }
 
