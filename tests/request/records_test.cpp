@@ -147,6 +147,21 @@ TEST(Retrieval, SevenDatabasesOnThreeThreadsGiveWhatTheyGiveOnNone) {
   EXPECT_EQ(answers(3), expected);
 }
 
+// A view may have as many members as it has room for, and then no 0 ends them.
+TEST(Retrieval, AFullViewSearchesEveryMember) {
+  Json catalog = Json::parse(R"({"users": [{"name": "ann"}]})");
+  std::vector<std::string> members;
+  for (int i = 1; i <= YKS_VIEW_MEMBERS; ++i) {
+    members.push_back("m" + std::to_string(i));
+    catalog["databases"].push_back(Database(members.back(), i == YKS_VIEW_MEMBERS ? 2 : 1));
+  }
+  catalog["views"] = {View("everything", members)};
+  const TestServer server(catalog, 3);
+  const Json report = server.Search("even", In({"everything"}));
+  EXPECT_EQ(report["hits"], 1);
+  EXPECT_EQ(server.Search("odd", In({"everything"}))["hits"], YKS_VIEW_MEMBERS);
+}
+
 TEST(Retrieval, HitsBeyondTheResultLimitAreNotSorted) {
   Json catalog = Catalog();
   catalog["config"] = {{"result_limit", 3}, {"extended_result_limit", 4}};
