@@ -124,10 +124,10 @@ TEST(Relevance, CoverageFavoursRecordsThatHoldTheWholeTextTogether) {
                                      {{"body", "red"}}}));
   const double both = 2 * kLn2 * 2;  // two words, times the number of words that match
   const double repeats = kLn2 + 1;
-  ExpectScores(server, {{"LIKE(red car, 1)",
+  ExpectScores(server, {{"LIKE[red car]",
                          {{"coverage", 1}},
                          PerLength({{1, both * 8}, {2, both * 8}, {3, both / 4}, {4, kLn2 / 4}})},
-                        {"LIKE(red car, 1)",
+                        {"LIKE[red car]",
                          {{"coverage", 1}, {"position_power", 1}},
                          PerLength({{1, both * 2.25 * 22 * repeats * 8},
                                     {2, both * 2.25 * (7 - 3 / 2) * repeats * 8},
@@ -152,8 +152,11 @@ TEST(Relevance, ColumnsAddUpUnlessTheirWeightsRankThem) {
   Scores expected = PerLength({{1, 2 * kLn2}, {2, 2 * kLn4}, {3, 2 * kLn2}, {4, 2 * kLn2}});
   expected[2] += title;
   ExpectScores(server, {{query, kPlain, expected}});
-  expected[2] = 4 + title;
-  ExpectScores(server, {{query, {{"switches", {"column_weights"}}}, expected}});
+  // Ranked by their weights, the columns leave the words unweighted. The title comes first; the
+  // body, having the lowest weight, is not ranked and counts only where no title word is found.
+  Scores ranked = PerLength({{1, kLn2}, {3, kLn2}, {4, kLn2}});
+  ranked[2] = 4 + kLn2 / LengthWeight(2, kTitle);
+  ExpectScores(server, {{query, {{"switches", {"column_weights"}}}, ranked}});
 }
 
 Json RandomRecords() {
