@@ -116,6 +116,7 @@ struct TermScan {
   size_t end = start;  // of its last piece
   size_t modifiers_end = 0;
   size_t function_at = kNowhere;
+  size_t modifiers_at = kNowhere;
   size_t restriction_at = kNowhere;
   size_t item_weight_at = kNowhere;  // a weight before a ','
   size_t date_at = kNowhere;
@@ -181,6 +182,7 @@ bool ScanPiecesAndModifiers(ParseState& state, TermScan& term) {
     const size_t modifiers_at = state.at;
     if (!LexScanModifiers(state, {})) return false;
     term.modifiers_end = state.at;
+    if (state.at != modifiers_at) term.modifiers_at = std::min(term.modifiers_at, modifiers_at);
     if (HasModifierClass(state.token.restrictions)) {
       term.restriction_at = std::min(term.restriction_at, modifiers_at);
     }
@@ -206,7 +208,8 @@ bool CheckTermRole(ParseState& state, TermScan& term, uint32_t opening_brackets)
       term.end = term.modifiers_end;
     }
   } else {
-    fault_at = term.is_list ? std::min(fault_at, term.item_weight_at) : kNowhere;
+    // A list of values takes no modifiers, not even a weight.
+    fault_at = term.is_list ? std::min(fault_at, term.modifiers_at) : kNowhere;
   }
   state.at = after_term;
   return fault_at == kNowhere || LexError(state, ErrorCode::kSyntax, fault_at);
