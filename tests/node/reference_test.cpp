@@ -31,21 +31,41 @@ using Places = std::vector<Place>;
 
 bool EndsSentence(char c) { return c == '.' || c == '!' || c == '?'; }
 
+// The units that an index of this position kind keeps.
+struct UnitKind {
+  int code;
+  bool has_segments;
+  bool has_sentences;
+};
+
+constexpr UnitKind kUnitKinds[] = {
+    {7, true, true}, {5, true, false}, {3, false, true}, {1, false, false}, {11, false, false}};
+
 // Segments end at a line feed, sentences at '.', '!' or '?'; units without words are not counted.
-Places Cut(const std::string& text) {
+// Positions count in the smallest unit that the index keeps, and a unit that it does not keep is
+// numbered 0 throughout.
+Places Cut(const std::string& text, const UnitKind& kind) {
   Places places;
-  int segment = 0, sentence = 0, position = 0;
+  int segment = 0, sentence = 0, sentence_in_text = 0, position = 0, position_in_segment = 0,
+      position_in_text = 0;
   bool segment_has_words = false, sentence_has_words = false;
   std::string word;
   const auto end_word = [&] {
     if (word.empty()) return;
-    places.push_back({segment, sentence, position++, word});
+    Place place{0, 0, position_in_text, word};
+    if (kind.has_segments) place.segment = segment, place.position = position_in_segment;
+    if (kind.has_sentences) {
+      place.sentence = kind.has_segments ? sentence : sentence_in_text;
+      place.position = position;
+    }
+    places.push_back(place);
+    ++position, ++position_in_segment, ++position_in_text;
     word.clear();
     segment_has_words = sentence_has_words = true;
   };
   const auto end_sentence = [&] {
     end_word();
-    if (sentence_has_words) ++sentence;
+    if (sentence_has_words) ++sentence, ++sentence_in_text;
     sentence_has_words = false;
     position = 0;
   };
@@ -58,7 +78,7 @@ Places Cut(const std::string& text) {
       end_sentence();
       if (segment_has_words) ++segment;
       segment_has_words = false;
-      sentence = 0;
+      sentence = position_in_segment = 0;
     } else {
       end_word();
     }
@@ -124,25 +144,44 @@ struct Word {
   std::string Text() const { return text + bound.Text(); }
 };
 
-// How two words relate where they meet.
-enum class Pair {
-  kAndSentence,  // in one sentence
-  kAndSegment,   // in one segment
-  kPreSentence,  // the second after the first in one sentence
-  kPreNear,      // the second after the first in one sentence, with `distance` words between
-  kAndNear,      // either after the other, so
-  kNotSentence,  // the first in a sentence without the second
+// An operand of a positional form: a word, or words of which any will do.
+struct Alternatives {
+  std::vector<Word> words;
+
+  std::vector<const Place*> In(const Places& places) const {
+    std::vector<const Place*> found;
+    for (const Word& word : words) {
+      for (const Place* place : word.In(places)) found.push_back(place);
+    }
+    return found;
+  }
+  std::string Text() const {
+    std::string text = words.front().Text();
+    for (size_t i = 1; i < words.size(); ++i) text += " OR " + words[i].Text();
+    return words.size() > 1 ? "(" + text + ")" : text;
+  }
+};
+
+// How the operands of a positional form relate where they meet.
+enum class Form {
+  kAndSentence,  // all in one sentence
+  kAndSegment,   // all in one segment
+  kPreSentence,  // in one sentence, each after the one before
+  kPreNear,      // so, with `distance` words between each and the next
+  kAndNear,      // two, either after the other, so
+  kNotSentence,  // the first in a sentence without any of the others
   kNotSegment,
-  kXorSentence,  // one without the other, or both but never in one sentence
+  kXorSentence,  // some of them, but no two ever in one sentence
   kXorSegment,
   kCount,
 };
 
 struct Query {
-  enum class Kind { kWord, kAnd, kOr, kNot, kXor, kPair } kind = Kind::kWord;
-  std::vector<std::unique_ptr<Query>> operands;  // two, for the operators
-  Word first, second;                            // the word, or the two of a pair
-  Pair pair = Pair::kAndSentence;
+  enum class Kind { kWord, kAnd, kOr, kNot, kXor, kForm } kind = Kind::kWord;
+  std::vector<std::unique_ptr<Query>> operands;  // of the operators
+  Word word;
+  Form form = Form::kAndSentence;
+  std::vector<Alternatives> parts;  // of a form
   Rel distance_rel = Rel::kLessEqual;
   int distance = 0;
   Bound unit_bound;  // a relation on the shared unit of kAndSentence and kAndSegment
@@ -150,115 +189,148 @@ struct Query {
   std::string Text() const;
 };
 
-std::string PairText(const Query& query) {
-  const char* op = "";
-  std::string modifier;
-  switch (query.pair) {
-    case Pair::kAndSentence:
-      op = "AND";
-      modifier = query.unit_bound.unit == Bound::Unit::kNone ? "/SEN" : query.unit_bound.Text();
-      break;
-    case Pair::kAndSegment:
-      op = "AND";
-      modifier = query.unit_bound.unit == Bound::Unit::kNone ? "/SEG" : query.unit_bound.Text();
-      break;
-    case Pair::kPreSentence:
-      op = "PRE", modifier = "/SEN";
-      break;
-    case Pair::kPreNear:
-    case Pair::kAndNear:
-      op = query.pair == Pair::kPreNear ? "PRE" : "AND";
-      modifier = "/" + std::to_string(query.distance);
-      if (query.distance_rel == Rel::kEqual) modifier += "#";
-      if (query.distance_rel == Rel::kGreaterEqual) modifier += "L";
-      if (query.pair == Pair::kPreNear && query.distance_rel == Rel::kEqual &&
-          query.distance == 0) {
-        op = "ADJ", modifier = "";
-      } else if (query.pair == Pair::kPreNear && query.distance_rel == Rel::kEqual) {
-        op = "EQU", modifier = "/" + std::to_string(query.distance);
-      }
-      break;
-    case Pair::kNotSentence:
-      op = "NOT", modifier = "/SEN";
-      break;
-    case Pair::kNotSegment:
-      op = "NOT", modifier = "/SEG";
-      break;
-    case Pair::kXorSentence:
-      op = "XOR", modifier = "/SEN";
-      break;
-    case Pair::kXorSegment:
-      op = "XOR", modifier = "/SEG";
-      break;
-    case Pair::kCount:
+std::string DistanceText(const Query& query, const char* op) {
+  if (query.form == Form::kPreNear && query.distance_rel == Rel::kEqual) {
+    return query.distance == 0 ? "ADJ" : "EQU/" + std::to_string(query.distance);
+  }
+  std::string text = op + ("/" + std::to_string(query.distance));
+  if (query.distance_rel == Rel::kEqual) text += "#";
+  if (query.distance_rel == Rel::kGreaterEqual) text += "L";
+  return text;
+}
+
+std::string FormOperator(const Query& query) {
+  const bool has_bound = query.unit_bound.unit != Bound::Unit::kNone;
+  switch (query.form) {
+    case Form::kAndSentence:
+      return has_bound ? "AND" + query.unit_bound.Text() : "AND/SEN";
+    case Form::kAndSegment:
+      return has_bound ? "AND" + query.unit_bound.Text() : "AND/SEG";
+    case Form::kPreSentence:
+      return "PRE/SEN";
+    case Form::kPreNear:
+      return DistanceText(query, "PRE");
+    case Form::kAndNear:
+      return DistanceText(query, "AND");
+    case Form::kNotSentence:
+      return "NOT/SEN";
+    case Form::kNotSegment:
+      return "NOT/SEG";
+    case Form::kXorSentence:
+      return "XOR/SEN";
+    case Form::kXorSegment:
+      return "XOR/SEG";
+    case Form::kCount:
       break;
   }
-  return "(" + query.first.Text() + " " + op + modifier + " " + query.second.Text() + ")";
+  return "";
 }
 
 std::string Query::Text() const {
   static constexpr const char* kOperators[] = {"", "AND", "OR", "NOT", "XOR"};
+  std::string text;
   switch (kind) {
     case Kind::kWord:
-      return first.Text();
-    case Kind::kPair:
-      return PairText(*this);
+      return word.Text();
+    case Kind::kForm:
+      for (const Alternatives& part : parts) {
+        text += (text.empty() ? "" : " " + FormOperator(*this) + " ") + part.Text();
+      }
+      return "(" + text + ")";
     default:
-      return "(" + operands[0]->Text() + " " + kOperators[static_cast<int>(kind)] + " " +
-             operands[1]->Text() + ")";
+      for (const auto& operand : operands) {
+        text += (text.empty() ? "" : std::string(" ") + kOperators[static_cast<int>(kind)] + " ") +
+                operand->Text();
+      }
+      return "(" + text + ")";
   }
 }
 
 // ---- The reference's answers ----
 
+using Found = std::vector<const Place*>;
+
 bool SameSentence(const Place& a, const Place& b) {
   return a.segment == b.segment && a.sentence == b.sentence;
 }
 
-// The words between two places of one sentence, as the distance of the later to the earlier.
-bool Near(const Query& query, const Place& earlier, const Place& later) {
-  return SameSentence(earlier, later) && earlier.position < later.position &&
+bool SameUnit(const Query& query, const Place& a, const Place& b) {
+  const bool by_sentence = query.form == Form::kAndSentence || query.form == Form::kNotSentence ||
+                           query.form == Form::kXorSentence;
+  return by_sentence ? SameSentence(a, b) : a.segment == b.segment;
+}
+
+// Whether `later` follows `earlier` in one sentence, as the form asks.
+bool Follows(const Query& query, const Place& earlier, const Place& later) {
+  if (!SameSentence(earlier, later) || earlier.position >= later.position) return false;
+  return query.form == Form::kPreSentence ||
          Holds(later.position - earlier.position - 1, query.distance_rel, query.distance);
 }
 
-bool Meet(const Query& query, const Place& a, const Place& b) {
-  switch (query.pair) {
-    case Pair::kAndSentence:
-    case Pair::kNotSentence:
-    case Pair::kXorSentence:
-      return SameSentence(a, b) && query.unit_bound.Admits(a);
-    case Pair::kAndSegment:
-    case Pair::kNotSegment:
-    case Pair::kXorSegment:
-      return a.segment == b.segment && query.unit_bound.Admits(a);
-    case Pair::kPreSentence:
-      return SameSentence(a, b) && a.position < b.position;
-    case Pair::kPreNear:
-      return Near(query, a, b);
-    case Pair::kAndNear:
-      return Near(query, a, b) || Near(query, b, a);
-    case Pair::kCount:
+// Whether the operands from `part` on continue a chain that stands at `at`.
+bool ChainFrom(const Query& query, const std::vector<Found>& found, size_t part, const Place& at) {
+  if (part == found.size()) return true;
+  return std::any_of(found[part].begin(), found[part].end(), [&](const Place* next) {
+    return Follows(query, at, *next) && ChainFrom(query, found, part + 1, *next);
+  });
+}
+
+// Whether every operand from `part` on has a place in the unit of `at`.
+bool AllIn(const Query& query, const std::vector<Found>& found, size_t part, const Place& at) {
+  for (; part < found.size(); ++part) {
+    const bool is_in = std::any_of(found[part].begin(), found[part].end(),
+                                   [&](const Place* other) { return SameUnit(query, at, *other); });
+    if (!is_in) return false;
+  }
+  return true;
+}
+
+bool MeetAny(const Query& query, const Found& a, const Found& b) {
+  return std::any_of(a.begin(), a.end(), [&](const Place* x) {
+    return std::any_of(b.begin(), b.end(), [&](const Place* y) { return SameUnit(query, *x, *y); });
+  });
+}
+
+bool FormMatches(const Query& query, const Places& places) {
+  std::vector<Found> found;
+  for (const Alternatives& part : query.parts) found.push_back(part.In(places));
+  const Found& firsts = found.front();
+  const auto any_first = [&](const std::function<bool(const Place&)>& test) {
+    return std::any_of(firsts.begin(), firsts.end(), [&](const Place* at) { return test(*at); });
+  };
+  switch (query.form) {
+    case Form::kAndSentence:
+    case Form::kAndSegment:
+      return any_first([&](const Place& at) {
+        return query.unit_bound.Admits(at) && AllIn(query, found, 1, at);
+      });
+    case Form::kPreSentence:
+    case Form::kPreNear:
+      return any_first([&](const Place& at) { return ChainFrom(query, found, 1, at); });
+    case Form::kAndNear:
+      return any_first([&](const Place& at) {
+        return std::any_of(found[1].begin(), found[1].end(), [&](const Place* other) {
+          return Follows(query, at, *other) || Follows(query, *other, at);
+        });
+      });
+    case Form::kNotSentence:
+    case Form::kNotSegment:
+      for (size_t part = 1; part < found.size(); ++part) {
+        if (MeetAny(query, firsts, found[part])) return false;
+      }
+      return !firsts.empty();
+    case Form::kXorSentence:
+    case Form::kXorSegment:
+      for (size_t a = 0; a < found.size(); ++a) {
+        for (size_t b = a + 1; b < found.size(); ++b) {
+          if (MeetAny(query, found[a], found[b])) return false;
+        }
+      }
+      return std::any_of(found.begin(), found.end(), [](const Found& f) { return !f.empty(); });
+    case Form::kCount:
       break;
   }
   return false;
-}
-
-bool PairMatches(const Query& query, const Places& places) {
-  const auto firsts = query.first.In(places), seconds = query.second.In(places);
-  bool meet = false;
-  for (const Place* a : firsts) {
-    for (const Place* b : seconds) meet = meet || Meet(query, *a, *b);
-  }
-  switch (query.pair) {
-    case Pair::kNotSentence:
-    case Pair::kNotSegment:
-      return !firsts.empty() && !meet;
-    case Pair::kXorSentence:
-    case Pair::kXorSegment:
-      return (!firsts.empty() || !seconds.empty()) && !meet;
-    default:
-      return meet;
-  }
 }
 
 // A chain of XOR, brackets or not, is one XOR over all its operands: exactly one of them holds.
@@ -275,25 +347,74 @@ void XorChain(const Query& query, std::vector<const Query*>& chain) {
 bool Matches(const Query& query, const Places& places) {
   using Kind = Query::Kind;
   const auto operand = [&](size_t i) { return Matches(*query.operands[i], places); };
+  const auto rest_match = [&] {
+    return std::any_of(query.operands.begin() + 1, query.operands.end(),
+                       [&](const auto& rest) { return Matches(*rest, places); });
+  };
   switch (query.kind) {
     case Kind::kWord:
-      return !query.first.In(places).empty();
+      return !query.word.In(places).empty();
     case Kind::kAnd:
-      return operand(0) && operand(1);
+      return operand(0) && !std::any_of(query.operands.begin() + 1, query.operands.end(),
+                                        [&](const auto& rest) { return !Matches(*rest, places); });
     case Kind::kOr:
-      return operand(0) || operand(1);
+      return operand(0) || rest_match();
     case Kind::kNot:
-      return operand(0) && !operand(1);
+      return operand(0) && !rest_match();
     case Kind::kXor: {
       std::vector<const Query*> chain;
       XorChain(query, chain);
       return std::count_if(chain.begin(), chain.end(),
                            [&](const Query* part) { return Matches(*part, places); }) == 1;
     }
-    case Kind::kPair:
-      return PairMatches(query, places);
+    case Kind::kForm:
+      return FormMatches(query, places);
   }
   return false;
+}
+
+// Whether a bound asks of a unit that the index does not keep what unit 0 fails. The index cannot
+// serve that, and the search fails.
+bool Unservable(const Bound& bound, const UnitKind& kind) {
+  const bool is_kept = bound.unit == Bound::Unit::kSegment ? kind.has_segments : kind.has_sentences;
+  return bound.unit != Bound::Unit::kNone && !is_kept && !bound.Admits(Place{});
+}
+
+// Whether the search must fail so, or may. A NOT whose first operand has no record at all is
+// settled without a look at the others.
+struct Failure {
+  bool must = false;
+  bool may = false;
+
+  void Join(Failure other) { must = must || other.must, may = may || other.may; }
+};
+
+Failure FailureOf(const Query& query, const UnitKind& kind, const std::vector<Places>& records) {
+  const auto holds_nowhere = [&](const Query& first) {
+    return std::none_of(records.begin(), records.end(),
+                        [&](const Places& places) { return Matches(first, places); });
+  };
+  Failure failure;
+  failure.must = Unservable(query.word.bound, kind) || Unservable(query.unit_bound, kind);
+  for (size_t i = 0; i < query.parts.size(); ++i) {
+    for (const Word& word : query.parts[i].words) {
+      if (!Unservable(word.bound, kind)) continue;
+      const bool may_be_passed =
+          i > 0 && (query.form == Form::kNotSentence || query.form == Form::kNotSegment) &&
+          std::none_of(records.begin(), records.end(),
+                       [&](const Places& places) { return !query.parts[0].In(places).empty(); });
+      (may_be_passed ? failure.may : failure.must) = true;
+    }
+  }
+  for (size_t i = 0; i < query.operands.size(); ++i) {
+    Failure part = FailureOf(*query.operands[i], kind, records);
+    if (i > 0 && query.kind == Query::Kind::kNot && !failure.must &&
+        holds_nowhere(*query.operands[0])) {
+      part.may = part.may || part.must, part.must = false;
+    }
+    failure.Join(part);
+  }
+  return failure;
 }
 
 // ---- Random databases and queries ----
@@ -309,7 +430,7 @@ struct Random {
 };
 
 // Few words, so that they meet often. None of them is a keyword of the query language.
-constexpr const char* kWords[] = {"ka", "ke", "ki", "ko", "ku", "mo"};
+constexpr const char* kWords[] = {"ka", "ke", "ki", "ko", "ku", "mo", "nu", "ra"};
 constexpr uint32_t kWordCount = std::size(kWords);
 
 std::string RandomText(Random& random) {
@@ -321,7 +442,8 @@ std::string RandomText(Random& random) {
     for (uint32_t sentence = 0; sentence < sentences; ++sentence) {
       const uint32_t words = 1 + random.Below(5);
       for (uint32_t i = 0; i < words; ++i) {
-        std::string word = kWords[random.Below(kWordCount)];
+        // The first words are the most frequent.
+        std::string word = kWords[std::min(random.Below(kWordCount), random.Below(kWordCount))];
         if (random.OneIn(8)) word[0] = static_cast<char>(std::toupper(word[0]));
         text += (i > 0 ? (random.OneIn(6) ? ", " : " ") : "") + word;
       }
@@ -349,44 +471,57 @@ Bound RandomBound(Random& random) {
   return bound;
 }
 
-Word RandomWord(Random& random, bool may_be_bound) {
+Word RandomWord(Random& random) {
   Word word{kWords[random.Below(kWordCount)]};
-  if (may_be_bound && random.OneIn(4)) word.bound = RandomBound(random);
+  if (random.OneIn(4)) word.bound = RandomBound(random);
   return word;
 }
 
-std::unique_ptr<Query> RandomPair(Random& random) {
+// The operands of a form are different words, since one word in one place does not meet itself.
+Alternatives RandomPart(Random& random, std::set<std::string>& taken) {
+  Alternatives part;
+  const uint32_t words = random.OneIn(4) ? 2 : 1;
+  while (part.words.size() < words) {
+    Word word = RandomWord(random);
+    if (taken.insert(word.text).second) part.words.push_back(word);
+  }
+  return part;
+}
+
+std::unique_ptr<Query> RandomForm(Random& random) {
   auto query = std::make_unique<Query>();
-  query->kind = Query::Kind::kPair;
-  query->pair = static_cast<Pair>(random.Below(static_cast<uint32_t>(Pair::kCount)));
-  query->first = RandomWord(random, true);
-  // Two words in one place are one word, which the forms do not compare with itself.
-  do {
-    query->second = RandomWord(random, true);
-  } while (query->second.text == query->first.text);
+  query->kind = Query::Kind::kForm;
+  query->form = static_cast<Form>(random.Below(static_cast<uint32_t>(Form::kCount)));
+  const size_t parts = query->form != Form::kAndNear && random.OneIn(3) ? 3 : 2;
+  std::set<std::string> taken;
+  while (query->parts.size() < parts) query->parts.push_back(RandomPart(random, taken));
   static constexpr Rel kDistances[] = {Rel::kLessEqual, Rel::kEqual, Rel::kGreaterEqual};
   query->distance_rel = kDistances[random.Below(3)];
   query->distance = static_cast<int>(random.Below(3));
-  const bool asks_unit = query->pair == Pair::kAndSentence || query->pair == Pair::kAndSegment;
+  const bool asks_unit = query->form == Form::kAndSentence || query->form == Form::kAndSegment;
   if (asks_unit && random.OneIn(3)) {
     query->unit_bound = RandomBound(random);
     query->unit_bound.is_title = false;
     query->unit_bound.unit =
-        query->pair == Pair::kAndSentence ? Bound::Unit::kSentence : Bound::Unit::kSegment;
+        query->form == Form::kAndSentence ? Bound::Unit::kSentence : Bound::Unit::kSegment;
   }
   return query;
 }
 
 std::unique_ptr<Query> RandomQuery(Random& random, int depth) {
   if (depth == 0 || random.OneIn(3)) {
-    if (random.OneIn(3)) return RandomPair(random);
+    if (random.OneIn(3)) return RandomForm(random);
     auto query = std::make_unique<Query>();
-    query->first = RandomWord(random, true);
+    query->word = RandomWord(random);
     return query;
   }
   auto query = std::make_unique<Query>();
   query->kind = static_cast<Query::Kind>(1 + random.Below(4));
-  for (int i = 0; i < 2; ++i) query->operands.push_back(RandomQuery(random, depth - 1));
+  // Chains of XOR mean what they mean; chains of the others are one more level.
+  const size_t operands = query->kind != Query::Kind::kXor && random.OneIn(4) ? 3 : 2;
+  while (query->operands.size() < operands) {
+    query->operands.push_back(RandomQuery(random, depth - 1));
+  }
   return query;
 }
 
@@ -409,6 +544,7 @@ std::string IdsText(const IdList& ids) {
 
 struct Round {
   uint64_t seed;
+  UnitKind kind;
   uint32_t records = 24;
   uint32_t queries = 150;
 };
@@ -422,14 +558,15 @@ std::vector<std::string> RunRound(const Round& round) {
     // Now and then a record has no text at all.
     const std::string text = random.OneIn(12) ? "" : RandomText(random);
     lines.push_back(text.empty() ? Json{{"n", id}} : Json{{"body", text}, {"n", id}});
-    records.push_back(Cut(text));
+    records.push_back(Cut(text, round.kind));
   }
-  Json catalog = {
-      {"databases",
-       {{{"name", "d"},
-         {"default_column", "body"},
-         {"columns", {{{"name", "body"}, {"type", "text"}}, {{"name", "n"}, {"type", "int32"}}}},
-         {"records", lines}}}}};
+  Json catalog = {{"databases",
+                   {{{"name", "d"},
+                     {"default_column", "body"},
+                     {"columns",
+                      {{{"name", "body"}, {"type", "text"}, {"positions", round.kind.code}},
+                       {{"name", "n"}, {"type", "int32"}}}},
+                     {"records", lines}}}}};
   const TestServer server(catalog);
   std::vector<std::unique_ptr<Query>> queries;
   for (uint32_t i = 0; i < round.queries; ++i) queries.push_back(RandomQuery(random, 3));
@@ -437,24 +574,28 @@ std::vector<std::string> RunRound(const Round& round) {
   std::vector<std::string> faults;
   // The engine's ids, or the error that it reported.
   const auto answer = [&](const Query& query) {
-    try {
-      return IdsText(server.Ids(query.Text()));
-    } catch (const std::exception& error) {
-      return std::string(" error ") + error.what();
-    }
+    const Json report = server.Search(query.Text());
+    if (const int code = ErrorOf(report); code != 0) return " error " + std::to_string(code);
+    IdList ids = server.FetchIds(report);
+    std::sort(ids.begin(), ids.end());
+    return IdsText(ids);
   };
   // The smallest part of a query on which the two differ is the one worth reading.
   std::function<bool(const Query&, const std::set<uint32_t>&)> find_fault =
       [&](const Query& query, const std::set<uint32_t>& deleted) {
-        const std::string expected = IdsText(Expected(query, records, deleted));
+        constexpr int kUnservedRestriction = 18028;
+        const std::string error = " error " + std::to_string(kUnservedRestriction);
+        const Failure failure = FailureOf(query, round.kind, records);
+        const std::string expected =
+            failure.must ? error : IdsText(Expected(query, records, deleted));
         const std::string got = answer(query);
-        if (got == expected) return false;
+        if (got == expected || (failure.may && got == error)) return false;
         for (const auto& operand : query.operands) {
           if (find_fault(*operand, deleted)) return true;
         }
-        faults.push_back("seed " + std::to_string(round.seed) +
-                         (deleted.empty() ? "" : " deleted") + ": " + query.Text() +
-                         "\n  expected" + expected + "\n  got     " + got);
+        faults.push_back("seed " + std::to_string(round.seed) + " kind " +
+                         std::to_string(round.kind.code) + (deleted.empty() ? "" : " deleted") +
+                         ": " + query.Text() + "\n  expected" + expected + "\n  got     " + got);
         return true;
       };
   const auto compare = [&](const std::set<uint32_t>& deleted) {
@@ -479,13 +620,17 @@ TEST(Reference, EveryQueryFindsTheRecordsWhoseWordsItDescribes) {
   const uint64_t first = EnvironmentNumber("KVO_REFERENCE_SEED", 1);
   const uint64_t seeds = EnvironmentNumber("KVO_REFERENCE_SEEDS", 1);
   for (uint64_t seed = first; seed < first + seeds; ++seed) {
-    for (const std::string& fault : RunRound({.seed = seed})) ADD_FAILURE() << fault;
+    for (const UnitKind& kind : kUnitKinds) {
+      for (const std::string& fault : RunRound({.seed = seed, .kind = kind})) {
+        ADD_FAILURE() << fault;
+      }
+    }
   }
 }
 
 // The reference's own reading of text, on which everything above stands.
 TEST(Reference, TextIsCutIntoSegmentsSentencesAndPositions) {
-  const Places places = Cut("Ka ke. ki!\n\nko, ku?.. mo");
+  const Places places = Cut("Ka ke. ki!\n\nko, ku?.. mo", kUnitKinds[0]);
   const std::vector<std::tuple<int, int, int, std::string>> expected = {
       {0, 0, 0, "ka"}, {0, 0, 1, "ke"}, {0, 1, 0, "ki"},
       {1, 0, 0, "ko"}, {1, 0, 1, "ku"}, {1, 1, 0, "mo"}};
