@@ -102,7 +102,31 @@ std::vector<HistEntry> HistEvictOldest(std::vector<HistEntry>& entries, size_t k
   return evicted;
 }
 
+void ForgetResults(const HistHandle& handle, std::span<const HistEntry> evicted) {
+  for (const HistEntry& old : evicted) {
+    HistOpenResultEnd(*handle.state->user, old.number);
+    HistResultFilesDelete(handle.directory, old);
+  }
+}
+
 }  // namespace
+
+void HistEvictForCommitted(HistHandle& handle) {
+  const ErrorLock lock;
+  HistList list(*handle.state->user, handle.directory);
+  const auto before = HistBackendOpen(list) ? HistListEntries(list) : std::nullopt;
+  if (!before || list.ops == nullptr) return;
+  const ResultNumber number = handle.new_number;
+  const bool is_listed = std::any_of(before->begin(), before->end(), [&](const HistEntry& entry) {
+    return entry.number == number;
+  });
+  if (!is_listed) return;
+  // The result itself is among the newest, and is not evicted while its number is reserved.
+  std::vector<HistEntry> entries = *before;
+  const std::vector<HistEntry> evicted =
+      HistEvictOldest(entries, handle.state->build.keep + 1, list.user);
+  if (!evicted.empty() && HistListStore(list, *before, entries)) ForgetResults(handle, evicted);
+}
 
 bool HistEntryCommit(HistHandle& handle, HistEntry entry, int32_t mode, tagYKS_RETReport& report) {
   HistBuildState& build = handle.state->build;
@@ -121,16 +145,14 @@ bool HistEntryCommit(HistHandle& handle, HistEntry entry, int32_t mode, tagYKS_R
   list.header.user_record = handle.header.user_record;
   AdvanceNumber(list.header, number, mode != 0);
   std::vector<HistEntry> entries = OtherEntries(*before, number);
-  const size_t keep = list.header.user_record.history - (mode != 0 ? 1u : 0u);
-  const std::vector<HistEntry> evicted = HistEvictOldest(entries, keep, list.user);
+  const uint16_t history = list.header.user_record.history;
+  build.keep = history - (mode != 0 ? 1u : 0u);
+  const std::vector<HistEntry> evicted = HistEvictOldest(entries, history, list.user);
   entries.push_back(entry);
   if (!HistListStore(list, *before, entries)) return false;
 
   build.is_committed = true;
-  for (const HistEntry& old : evicted) {
-    HistOpenResultEnd(list.user, old.number);
-    HistResultFilesDelete(handle.directory, old);
-  }
+  ForgetResults(handle, evicted);
   HistOpenResultEnd(list.user, number);
   const auto replaced = std::find_if(before->rbegin(), before->rend(),
                                      [&](const HistEntry& old) { return old.number == number; });
@@ -144,7 +166,7 @@ bool HistEntryCommit(HistHandle& handle, HistEntry entry, int32_t mode, tagYKS_R
   handle.header = list.header;
   handle.entry = listed.entry;
   report.result = number;
-  report.history_count = list.header.entry_count;
+  report.history_count = std::min<uint32_t>(list.header.entry_count, build.keep + 1);
   report.ordered = entry.delivered_count;
   return true;
 }

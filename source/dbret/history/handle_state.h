@@ -40,6 +40,7 @@ struct HistBuildState {
   uint32_t stem = 0;  // of its files
   uint32_t removals = 0;
   bool is_committed = false;
+  uint32_t keep = 0;  // of the other results, once the request that it answers has succeeded
   std::vector<HistDatabaseRecord> sections;
   std::optional<HistTermsState> terms;
   HistProgress progress;
@@ -80,8 +81,12 @@ bool HistHandleIsSound(HistHandle& handle);
 bool HistStepCreate(HistHandle& handle);
 // Writes the index of its words.
 bool HistTermsCommit(HistHandle& handle, HistEntry& entry);
-// Lists it as `entry`, its files being complete, and tells the report. Old results make room.
+// Lists it as `entry`, its files being complete, and tells the report. Old results make room for
+// it only when the handle ends, so that a request that fails after its commit evicts nothing.
 bool HistEntryCommit(HistHandle& handle, HistEntry entry, int32_t mode, tagYKS_RETReport& report);
+// Evicts what the committed result has no room for, unless the result was taken back. The user's
+// lock is held.
+void HistEvictForCommitted(HistHandle& handle);
 
 // ---- The result that the handle is open on ----
 

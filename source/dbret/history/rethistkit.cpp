@@ -104,7 +104,11 @@ HistHandle::~HistHandle() {
   if (new_number == kNoResult) return;
   state->step.reset();
   const MutexLock lock(state->user->mutex.get());
-  if (!state->build.is_committed) HistStemDelete(directory, state->build.stem);
+  if (state->build.is_committed) {
+    HistEvictForCommitted(*this);
+  } else {
+    HistStemDelete(directory, state->build.stem);
+  }
   std::erase(state->user->reserved_numbers, new_number);
 }
 

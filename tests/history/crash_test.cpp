@@ -1,0 +1,129 @@
+// A process that dies in the middle of storing a result keeps every result that it had reported.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <string_view>
+
+#include "history/history_files.h"
+
+namespace {
+
+using namespace history_test;
+
+constexpr uint32_t kNoSuchResult = 18518;
+
+// From the n-th call on the history's files, the file layer does nothing more: the process is dead
+// as far as the disk can tell.
+std::string g_directory;
+std::atomic<int> g_calls_left = 0;
+std::atomic<bool> g_is_dead = false;
+
+int DiesAtCall(Y_FileCall, const char* path) {
+  if (path == nullptr || !std::string_view(path).starts_with(g_directory)) return 1;
+  if (g_is_dead || --g_calls_left == 0) g_is_dead = true;
+  return g_is_dead ? 0 : 1;
+}
+
+// Only the n-th call fails.
+int FailsAtCall(Y_FileCall, const char* path) {
+  if (path == nullptr || !std::string_view(path).starts_with(g_directory)) return 1;
+  if (--g_calls_left != 0) return 1;
+  g_is_dead = true;
+  return 0;
+}
+
+struct Reported {
+  int number = 0;
+  IdList ids;
+};
+
+struct Query {
+  std::string text;
+  IdList ids;
+};
+
+IdList IdsOr(const TestServer& server, int number) {
+  const Json check = server.Call({{"op", "check"}, {"result", number}});
+  if (check["ok"] != true) return {static_cast<uint32_t>(ErrorOf(check))};
+  return server.FetchIds(number, {{"count", 100}});
+}
+
+constexpr int kKept = 3;
+
+Json Catalog() {
+  return {{"users", {{{"name", "ann"}, {"history", kKept}}}}, {"databases", {Colours("d1", 10)}}};
+}
+
+const std::vector<Query> queries = {
+    {"red", {1, 3, 5, 7, 9}}, {"blue OR green", {2, 3, 4, 6, 8, 9, 10}}, {"green", {3, 6, 9}}};
+
+TEST(Crash, AKillAtAnyFileCallOfACommitLosesNoReportedResult) {
+  TestServer server(Catalog());
+  std::deque<Reported> reported;
+  for (int i = 0; i < kKept; ++i) {
+    const Json report = server.Search(queries[i].text);
+    reported.push_back({report["result"], queries[i].ids});
+  }
+  g_directory = HistoryDir(server).string();
+
+  bool has_lived = false;
+  for (int call = 1; !has_lived && call < 500; ++call) {
+    const Query& query = queries[call % queries.size()];
+    g_calls_left = call;
+    g_is_dead = false;
+    Y_SetFileHook(DiesAtCall);
+    const Json report = server.Search(query.text);
+    Y_SetFileHook(nullptr);
+    has_lived = !g_is_dead;
+    if (report["ok"] == true) {
+      reported.push_back({report["result"], query.ids});
+      if (reported.size() > kKept) reported.pop_front();
+    }
+    server.Restart();
+
+    // The request that died may have listed its result, and evicted the oldest for it.
+    if (!reported.empty() && IdsOr(server, reported.front().number) == IdList{kNoSuchResult}) {
+      reported.pop_front();
+    }
+    for (const Reported& result : reported) {
+      EXPECT_EQ(IdsOr(server, result.number), result.ids)
+          << "killed at call " << call << ", result " << result.number;
+    }
+  }
+  EXPECT_TRUE(has_lived);
+}
+
+// A request whose write, flush, close or rename failed reports no result; one that reports a result
+// has stored all of it.
+TEST(Crash, AFailedFileCallFailsTheRequestOrHarmsNothing) {
+  const TestServer server(Catalog());
+  std::deque<Reported> reported;
+  g_directory = HistoryDir(server).string();
+  bool has_failed = true;
+  for (int call = 1; has_failed && call < 500; ++call) {
+    const Query& query = queries[call % queries.size()];
+    g_calls_left = call;
+    g_is_dead = false;
+    Y_SetFileHook(FailsAtCall);
+    const Json report = server.Search(query.text);
+    Y_SetFileHook(nullptr);
+    has_failed = g_is_dead;
+    if (report["ok"] == true) {
+      reported.push_back({report["result"], query.ids});
+      if (reported.size() > kKept) reported.pop_front();
+      EXPECT_EQ(server.Call({{"op", "report"}, {"result", report["result"]}})["hits"],
+                report["hits"])
+          << "failed at call " << call;
+    } else {
+      EXPECT_NE(ErrorOf(report), 0);
+    }
+    for (const Reported& result : reported) {
+      EXPECT_EQ(IdsOr(server, result.number), result.ids)
+          << "failed at call " << call << ", result " << result.number;
+    }
+  }
+  EXPECT_FALSE(has_failed);
+}
+
+}  // namespace
