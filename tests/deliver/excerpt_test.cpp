@@ -135,9 +135,10 @@ TEST(Excerpt, FragmentsShowEveryWordWithinTheBudget) {
       {{rules, "[one] " + Filler(99) + " [two], and more", "[one]..." + Filler(20) + " [two]..."},
        {rules, "[one] and a clause ends, " + Filler(99) + " [two]",
         "[one] and a clause ends,...xxxx [two]"},
+       // The commonest word loses first the occurrences that take the least text with them.
        {{.budget = 20, .lead = YKS_LEAD_FRAGMENTS},
         "[aaaa], [bbbb], [aaaa], [aaaa], [aaaa], [cccc]",
-        "[aaaa], [bbbb], ..., [cccc]"},
+        "..., [bbbb], [aaaa], ..., [cccc]"},
        {{.budget = 8, .lead = YKS_LEAD_FRAGMENTS},
         "[aaaa], [bbbb], [cccc], [dddd]",
         "[aaaa], [bbbb]..."}},

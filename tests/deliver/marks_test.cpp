@@ -67,9 +67,9 @@ TEST(Marks, AreFoundUnderEveryKindOfPosition) {
 }
 
 TEST(Marks, BytesAreSplitAtLineEndsWhereThereIsRoom) {
-  const TestServer server(TextsCatalog({{"type", "text"}, {"positions", 1}}, {"ab\r\ncd\nef\ngh"}));
-  const Json found = server.Search("ab cd ef gh");
-  EXPECT_EQ(Body(server, found, {{"trace", 4}})["marked"], Json({"ab", "cd", "ef", "gh"}));
+  const TestServer server(TextsCatalog({{"type", "text"}, {"positions", 1}}, {"ax\r\ncd\nef\ngh"}));
+  const Json found = server.Search("ax cd ef gh");
+  EXPECT_EQ(Body(server, found, {{"trace", 4}})["marked"], Json({"ax", "cd", "ef", "gh"}));
   EXPECT_EQ(Body(server, found, {{"trace", 2}})["points"], "[[0, 0, 3, 1]]"_json);
   EXPECT_EQ(Retraced(server, Body(server, found, {{"trace", 1}}), 4), "[[0, 12, 0]]"_json);
 }
@@ -78,7 +78,7 @@ TEST(Marks, ReachPast64KilobytesAsBytesButNotAsColumns) {
   std::string text;
   for (int i = 0; i < 70000; ++i) text += "x ";
   const TestServer server(TextsCatalog({{"type", "text"}, {"positions", 11}}, {text + "far away"}));
-  for (const char* query : {"far", "far OR near"}) {
+  for (const char* query : {"far", "far OR close"}) {
     EXPECT_EQ(Body(server, server.Search(query), {{"trace", 4}})["points"],
               "[[140000, 3, 0]]"_json);
     EXPECT_EQ(Body(server, server.Search(query), {{"trace", 2}})["points"], Json::array());
