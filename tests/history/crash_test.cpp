@@ -43,12 +43,6 @@ struct Query {
   IdList ids;
 };
 
-IdList IdsOr(const TestServer& server, int number) {
-  const Json check = server.Call({{"op", "check"}, {"result", number}});
-  if (check["ok"] != true) return {static_cast<uint32_t>(ErrorOf(check))};
-  return server.FetchIds(number, {{"count", 100}});
-}
-
 constexpr int kKept = 3;
 
 Json Catalog() {

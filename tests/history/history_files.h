@@ -70,4 +70,11 @@ inline Json Colours(const std::string& name, int records) {
           {"records", lines}};
 }
 
+// The ids of a result in delivered order, or its error code as the only element.
+inline IdList IdsOr(const TestServer& server, int number) {
+  const Json check = server.Call({{"op", "check"}, {"result", number}});
+  if (check["ok"] != true) return {static_cast<uint32_t>(ErrorOf(check))};
+  return server.FetchIds(number, {{"count", 100}});
+}
+
 }  // namespace history_test

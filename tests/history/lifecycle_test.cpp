@@ -19,13 +19,6 @@ Json Catalog(int history = 3) {
           {"databases", {Colours("d1", 10), Colours("d2", 7)}}};
 }
 
-// The ids of a result, or its error code as the only element.
-IdList IdsOr(const TestServer& server, int number) {
-  const Json check = server.Call({{"op", "check"}, {"result", number}});
-  if (check["ok"] != true) return {static_cast<uint32_t>(ErrorOf(check))};
-  return server.FetchIds(number, {{"count", 100}});
-}
-
 int Number(const Json& report) {
   if (report["ok"] != true) throw std::runtime_error(report.dump());
   return report["result"];
