@@ -129,19 +129,29 @@ struct Bound {
   }
 };
 
-// A word and where it may stand.
+// A word, where it may stand, and how often it must stand there.
 struct Word {
   std::string text;
   Bound bound;
+  Rel frequency_rel = Rel::kGreaterEqual;
+  int frequency = 0;  // none
 
   std::vector<const Place*> In(const Places& places) const {
     std::vector<const Place*> found;
     for (const Place& place : places) {
       if (place.word == text && bound.Admits(place)) found.push_back(&place);
     }
-    return found;
+    const bool is_often =
+        frequency == 0 || Holds(static_cast<int>(found.size()), frequency_rel, frequency);
+    return is_often ? found : std::vector<const Place*>{};
   }
-  std::string Text() const { return text + bound.Text(); }
+  std::string Text() const {
+    const std::string often =
+        frequency == 0 ? ""
+                       : "/FREC" + std::string(kRelText[static_cast<int>(frequency_rel)]) +
+                             std::to_string(frequency);
+    return text + bound.Text() + often;
+  }
 };
 
 // An operand of a positional form: a word, or words of which any will do.
@@ -474,6 +484,10 @@ Bound RandomBound(Random& random) {
 Word RandomWord(Random& random) {
   Word word{kWords[random.Below(kWordCount)]};
   if (random.OneIn(4)) word.bound = RandomBound(random);
+  if (random.OneIn(6)) {
+    word.frequency_rel = static_cast<Rel>(random.Below(6));
+    word.frequency = 1 + static_cast<int>(random.Below(3));
+  }
   return word;
 }
 
