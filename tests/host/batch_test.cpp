@@ -10,7 +10,7 @@
 namespace {
 
 Json Catalog() {
-  return R"({"users": [{"name": "ann", "virtual_history": 9}], "databases": [
+  return R"({"users": [{"name": "ann", "virtual_history": 200}], "databases": [
     {"name": "shop", "owner": "ann", "charset": "gb18030", "default_column": "text",
      "columns": [{"name": "text", "type": "text"}, {"name": "kind", "type": "string"},
                  {"name": "price", "type": "decimal"}, {"name": "day", "type": "date"}],
