@@ -98,7 +98,8 @@ bool HistIndexIdsRead(HistCursor& cursor, uint32_t index, std::span<RecordId> id
 
 // ---- Making pages ----
 
-bool HistIndexQueryBuild(const HistDatabaseRecord& record, Harvest harvest, IndexReader& reader) {
+bool HistIndexQueryBuild(const HistCursor& cursor, Harvest harvest, IndexReader& reader) {
+  const HistDatabaseRecord& record = cursor.record;
   const HistIndexRecord& note = reader.note;
   tagYKS_RetrieveDBRec options{};
   options.ranking_mode = note.ranking_mode;
@@ -107,8 +108,8 @@ bool HistIndexQueryBuild(const HistDatabaseRecord& record, Harvest harvest, Inde
   options.coverage = note.coverage;
   options.switches = note.switches;
   reader.scan.reset();
-  reader.query = WordQueryRebuild(options, record.view, record.database, note.column, note.word,
-                                  note.term_weight);
+  reader.query = WordQueryRebuild(options, cursor.handle.header.user_record, record.view,
+                                  record.database, note.column, note.word, note.term_weight);
   if (!reader.query) return false;
   reader.harvest = harvest;
   return RecordScanOpen(reader.scan.emplace(RecordScan{*reader.query->root}), harvest);
@@ -122,7 +123,7 @@ bool MakePage(HistCursor& cursor, Harvest harvest, Page& page) {
   const bool can_go_on =
       reader.scan && reader.harvest == harvest && page.number >= reader.next_page;
   if (!HistIndexIdsRead(cursor, first, {&id, 1}) ||
-      !(can_go_on || HistIndexQueryBuild(cursor.record, harvest, reader))) {
+      !(can_go_on || HistIndexQueryBuild(cursor, harvest, reader))) {
     reader.scan.reset();
     return false;
   }

@@ -134,6 +134,12 @@ bool IsWordOrder(std::string_view order) {
          EqualsIgnoringCase(order, "NAME");
 }
 
+// A filter of one bare "%", however it is bracketed, restricts nothing.
+bool LetsEverythingThrough(const QueryNode& top) {
+  return top.parsed.op == OperatorCode::kTerm && top.parsed.function == FunctionCode::kNone &&
+         !top.parsed.is_list && top.parsed.term.text == "%" && top.restrictions == Restrictions{};
+}
+
 bool LookUpUser(const char* name, SearchPlan& plan) {
   return YKF_GetUserDict(0, name != nullptr ? name : "", &plan.user);
 }
@@ -221,8 +227,10 @@ bool SearchPlanBuild(const tagYKS_RetrieveDBWord& request, SearchPlan& plan) {
 
 std::optional<QueryTree> ViewFilterCompile(const tagYKS_ViewDict& view) {
   const std::string_view text = TrimSpace(FieldText(view.filter));
-  if (text.empty() || text == "%") return QueryTree{};
-  return QueryExprCompile(text, ProcessCharset(), 0, QuerySyntax::kFull);
+  if (text.empty()) return QueryTree{};
+  auto filter = QueryExprCompile(text, ProcessCharset(), 0, QuerySyntax::kFull);
+  if (filter && LetsEverythingThrough(*filter->top)) return QueryTree{};
+  return filter;
 }
 
 std::optional<SearchContext> SearchContextBuild(const SearchPlan& plan,

@@ -40,14 +40,18 @@ std::unique_ptr<RebuiltQuery> QueryRebuild(const tagYKS_RetrieveDBRec& request, 
   return query;
 }
 
-std::unique_ptr<RebuiltQuery> WordQueryRebuild(const tagYKS_RetrieveDBRec& options, uint32_t view,
+std::unique_ptr<RebuiltQuery> WordQueryRebuild(const tagYKS_RetrieveDBRec& options,
+                                               const tagYKS_UserDict& user, uint32_t view,
                                                uint32_t database, uint32_t column,
                                                std::string_view word, uint32_t weight) {
   auto query = std::make_unique<RebuiltQuery>();
   query->plan.request = options;
-  if (!EnterDatabase(*query, view, database)) return nullptr;
-  query->context->source.unrestricted = true;
-  if (!QueryCompileWord(*query->root, column, word, weight)) return nullptr;
+  query->plan.user = user;
+  if (!EnterDatabase(*query, view, database) ||
+      !QueryCompileWord(*query->root, column, word, weight) ||
+      !ColumnReadCheck(query->context->source, query->root->slots.front().dict)) {
+    return nullptr;
+  }
   return query;
 }
 

@@ -23,8 +23,10 @@ struct RebuiltQuery {
 std::unique_ptr<RebuiltQuery> QueryRebuild(const tagYKS_RetrieveDBRec& request, uint32_t view,
                                            uint32_t database, HistHandle& history);
 
-// One index word as a prepared term. `options` is a request of which only the option words count.
-std::unique_ptr<RebuiltQuery> WordQueryRebuild(const tagYKS_RetrieveDBRec& options, uint32_t view,
+// One index word as a prepared term, under the rights of `user`, who must still be allowed to read
+// its column. `options` is a request of which only the option words count.
+std::unique_ptr<RebuiltQuery> WordQueryRebuild(const tagYKS_RetrieveDBRec& options,
+                                               const tagYKS_UserDict& user, uint32_t view,
                                                uint32_t database, uint32_t column,
                                                std::string_view word, uint32_t weight);
 

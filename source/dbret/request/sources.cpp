@@ -70,6 +70,17 @@ Source* ReportEntryOpen(Search& search, const RequestDatabaseEntry& requested, u
   return &source;
 }
 
+// From the first member up to a void slot; or, backwards, every slot that names a database.
+std::vector<uint32_t> ViewMembers(const tagYKS_ViewDict& view, bool is_backwards) {
+  const auto first = std::begin(view.members);
+  const auto last = std::end(view.members);
+  if (!is_backwards) return {first, std::find(first, last, 0u)};
+  std::vector<uint32_t> members;
+  std::copy_if(std::reverse_iterator(last), std::reverse_iterator(first),
+               std::back_inserter(members), [](uint32_t member) { return member != 0; });
+  return members;
+}
+
 void PlanView(Search& search, Source& source) {
   auto filter = ViewFilterCompile(*source.view);
   if (!filter) {
@@ -77,10 +88,7 @@ void PlanView(Search& search, Source& source) {
     return;
   }
   source.filter = std::move(*filter);
-  const uint32_t* first = std::begin(source.view->members);
-  std::vector<uint32_t> members(first, std::find(first, first + YKS_VIEW_MEMBERS, 0u));
-  if (RunsLastToFirst(search.plan.request)) std::reverse(members.begin(), members.end());
-  for (const uint32_t member : members) {
+  for (const uint32_t member : ViewMembers(*source.view, RunsLastToFirst(search.plan.request))) {
     Job& job = search.jobs.emplace_back(Job{.source = &source});
     if (!YKF_GetDatabaseDict(member, nullptr, nullptr, &job.database)) {
       job.error = ReasonForFailure();

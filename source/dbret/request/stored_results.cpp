@@ -75,9 +75,12 @@ ResultNumber ResultResume(uint32_t user, ResultNumber number, uint32_t threads,
   classification.user = user;
   classification.result = report->result;
   classification.threads = threads;
-  const bool classified =
-      StartUnderServerLimits(threads, watch) && ClassResultRun(classification, group, watch);
-  return classified ? report->result : kNoResult;
+  if (StartUnderServerLimits(threads, watch) && ClassResultRun(classification, group, watch)) {
+    return report->result;
+  }
+  // A rerun that answers 0 leaves no new result behind.
+  HistResultDiscard(user, report->result);
+  return kNoResult;
 }
 
 int32_t ResultSort(tagYKS_SortDBRec* request, tagHYTGROUP* group) {
