@@ -64,6 +64,13 @@ TEST_P(SortPaths, EveryKeyTypeSortsAsItsValuesDo) {
   }
 }
 
+// Every red record has the same text, and so the same score.
+TEST_P(SortPaths, EqualScoresFallToTheRecordAndThenToTheDatabase) {
+  const Shops shops = MakeShops({300, 1900, 40, 500});
+  const TestServer server(shops.catalog, GetParam());
+  ExpectOrder(server, "red", "RELEVANCE", HitsOf(Sorted(RedOnes(shops.goods), {})));
+}
+
 TEST_P(SortPaths, ALargeResultIsMergedInPartsAndCutToALargeTop) {
   const Shops shops = MakeShops({9000, 7000, 8000});
   const TestServer server(shops.catalog, GetParam());
