@@ -202,11 +202,41 @@ TEST(Retrieval, WordsOfAnOperandStaySeparate) {
   const std::vector<std::pair<std::string, IdList>> cases = {
       {"tag = red car", {1}}, {"tag = red   car", {1}},  {"tag = 'red car'", {1}},
       {"tag = redcar", {2}},  {"red car", {1}},          {"body = red  car", {1}},
-      {"tag = car red", {3}}, {"tag = car \t red", {3}},
+      {"tag = car red", {3}}, {"tag = car \t red", {3}}, {"car\nred", {3}},
+      {"car\tred", {3}},
   };
   for (const auto& [query, ids] : cases) {
     EXPECT_EQ(server.Ids(query, In({"cars"})), ids) << query;
   }
+}
+
+// In d1, records 2 and 4 are "each even", 1 and 3 "each odd", and every title is "d1".
+TEST(Retrieval, ColumnListsSpreadATermOverTheirColumns) {
+  const TestServer server(Catalog());
+  const std::vector<std::pair<std::string, IdList>> cases = {
+      {"title, body *= d1", {}},
+      {"title, body += d1", {1, 2, 3, 4}},
+      {"title, body += d1 * even", {2, 4}},
+      {"body, title -= each", {1, 2, 3, 4}},
+      {"body, title -= even", {2, 4}},
+      {"title, body -= each", {}},
+      {"title, body ^= each", {1, 2, 3, 4}},
+      {"title += %", {1, 2, 3, 4}},
+      {"body = %", {1, 2, 3, 4}},
+      {"title = d1 - odd", {2, 4}},
+  };
+  for (const auto& [query, ids] : cases) {
+    EXPECT_EQ(server.Ids(query), ids) << query;
+  }
+  for (const auto& [options, ids] : std::vector<std::pair<Json, IdList>>{
+           {{{"columns", "title body"}}, {2, 4}},
+           {{{"columns", "title body"}, {"column_operator", "*"}}, {}},
+           {{{"columns", "title"}}, {}}}) {
+    EXPECT_EQ(server.Ids("even", options), ids) << options;
+  }
+  const Json unknown = server.Search("nothing = x");
+  EXPECT_EQ(ErrorOf(unknown), 18027);
+  EXPECT_EQ(PromptOf(unknown), "nothing");
 }
 
 TEST(Exports, NullRequestsAreToldApartByTheirMarks) {
