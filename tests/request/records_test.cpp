@@ -122,7 +122,10 @@ TEST(Retrieval, RefusesWhatCannotBeAnswered) {
 TEST(Retrieval, RightsComeFromOwnersGroupsAndGrants) {
   const TestServer server(Catalog());
   EXPECT_EQ(server.Search("each", {{"user", "cy"}})["hits"], 4);
-  EXPECT_EQ(server.Search("title = d1", {{"user", "bob"}})["hits"], 4);
+  // A one-word result is paged under the rights that found it.
+  const Json granted = server.Search("title = d1", {{"user", "bob"}, {"sort", "RELEVANCE"}});
+  EXPECT_EQ(granted["hits"], 4);
+  EXPECT_EQ(server.Fetch(granted["result"], {{"user", "bob"}, {"trace", 4}}).size(), 4);
   EXPECT_THAT(HitsAndErrors(server.Search("each", In({"d2", "late"}, {{"user", "bob"}}))),
               ElementsAre(Pair(0, 18524), Pair(2 + 6, 0)));
 }
