@@ -1,0 +1,232 @@
+// With the cache on, a request gets the records, counts, order and weights that it gets with the
+// cache off. A random run of requests is made twice, once with each, and every reply compared.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/test_server.h"
+
+namespace {
+
+const char* const kWords[] = {"red", "blue", "green", "gold", "iron", "wood", "stone", "pine"};
+const char* const kTags[] = {"x", "y", "z"};
+constexpr int kRecords = 60;
+constexpr int kHistory = 5;  // results are soon evicted and their numbers used again
+
+template <typename Items>
+const char* Pick(std::mt19937& random, const Items& items) {
+  return items[std::uniform_int_distribution<size_t>(0, std::size(items) - 1)(random)];
+}
+
+int Number(std::mt19937& random, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+std::string Words(std::mt19937& random, int low, int high) {
+  std::string text = Pick(random, kWords);
+  for (int count = Number(random, low, high); count > 1; --count) {
+    text += std::string(" ") + Pick(random, kWords);
+  }
+  return text;
+}
+
+Json Catalog(uint32_t seed) {
+  std::mt19937 random(seed);
+  Json records = Json::array();
+  for (int i = 1; i <= kRecords; ++i) {
+    Json record = {{"body", Words(random, 2, 6)}, {"title", Words(random, 1, 2)}};
+    if (Number(random, 0, 5) != 0) record["n"] = Number(random, 0, 12);
+    record["day"] = "2020.01." + std::to_string(Number(random, 10, 28));
+    record["tag"] = Pick(random, kTags);
+    records.push_back(record);
+  }
+  const Json columns = {{{"name", "body"}, {"type", "text"}},
+                        {{"name", "title"}, {"type", "text"}},
+                        {{"name", "n"}, {"type", "int32"}},
+                        {{"name", "day"}, {"type", "date"}},
+                        {{"name", "tag"}, {"type", "string"}}};
+  return {{"users", {{{"name", "ann"}, {"history", kHistory}}}},
+          {"databases",
+           {{{"name", "shop"},
+             {"owner", "ann"},
+             {"default_column", "body"},
+             {"columns", columns},
+             {"records", records}}}}};
+}
+
+std::string Operand(std::mt19937& random) {
+  switch (Number(random, 0, 7)) {
+    case 0:
+      return std::string("title = ") + Pick(random, kWords);
+    case 1:
+      return "n > " + std::to_string(Number(random, 0, 12));
+    case 2:
+      return "day >= 2020.01." + std::to_string(Number(random, 10, 28));
+    case 3:
+      return std::string("tag = ") + Pick(random, kTags);
+    case 4:
+      return std::string(Pick(random, kWords)).substr(0, 2) + "%";
+    default:
+      return Pick(random, kWords);
+  }
+}
+
+std::string Query(std::mt19937& random, int depth = 0) {
+  if (depth == 2 || Number(random, 0, 2) == 0) return Operand(random);
+  const char* const operators[] = {" AND ", " OR ", " NOT "};
+  return "(" + Query(random, depth + 1) + Pick(random, operators) + Query(random, depth + 1) + ")";
+}
+
+Json SearchRequest(std::mt19937& random) {
+  Json request = {{"op", "search"}, {"databases", {"shop"}}, {"query", Query(random)}};
+  const char* const keys[] = {"-n", "day,-n", "RELEVANCE", "title", "-day(1w:72h),n"};
+  if (Number(random, 0, 2) == 0) request["sort"] = Pick(random, keys);
+  if (Number(random, 0, 4) == 0) request["top"] = Number(random, 1, 8);
+  if (Number(random, 0, 4) == 0) request["statistics"] = "SUM(n), COUNT(*)";
+  if (Number(random, 0, 5) == 0) request["history_mode"] = 0;
+  return request;
+}
+
+// One step of a run, the same in both. Result numbers are those that the run's own replies gave.
+struct Step {
+  enum class Kind { kRequest, kOnResult, kDelete, kIdle, kRestartCache } kind;
+  Json request;
+  size_t result = 0;     // which of the run's searches, for kOnResult
+  int64_t seconds = 0;   // that pass before the step
+  bool compared = true;  // the reply is compared
+};
+
+std::vector<Step> RandomRun(uint32_t seed, size_t count, bool restarts) {
+  std::mt19937 random(seed);
+  std::vector<Step> steps;
+  std::vector<Json> searches;
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t seconds = Number(random, 0, 3) == 0 ? Number(random, 0, 400) : 0;
+    const int choice = Number(random, 0, 19);
+    if (searches.empty() || choice < 6) {
+      searches.push_back(SearchRequest(random));
+      steps.push_back({Step::Kind::kRequest, searches.back(), 0, seconds});
+    } else if (choice < 10) {
+      steps.push_back(
+          {Step::Kind::kRequest, searches[Number(random, 0, searches.size() - 1)], 0, seconds});
+    } else if (choice < 16) {
+      Json request;
+      switch (Number(random, 0, 4)) {
+        case 0:
+          request = {{"op", "sort"}, {"sort", Pick(random, std::array{"n", "-day", "tag,-n"})}};
+          break;
+        case 1:
+          request = {{"op", "classify"}, {"column", "tag"}};
+          break;
+        case 2:
+          request = {{"op", "remove"}};
+          break;
+        default:
+          request = {{"op", "fetch"},
+                     {"first", 1},
+                     {"count", 100},
+                     {"raw_weights", 1},
+                     {"columns", {"title", "n", "tag"}}};
+      }
+      steps.push_back(
+          {Step::Kind::kOnResult, request, size_t(Number(random, 0, 1 << 20)), seconds});
+    } else if (choice < 17) {
+      Json ids = Json::array();
+      for (int k = Number(random, 1, 4); k > 0; --k) ids.push_back(Number(random, 1, kRecords));
+      steps.push_back({Step::Kind::kDelete,
+                       {{"op", "delete"}, {"database", "shop"}, {"ids", ids}},
+                       0,
+                       seconds});
+    } else if (choice < 19 || !restarts) {
+      steps.push_back({Step::Kind::kIdle, {{"op", "cache_idle"}}, 0, seconds + 61, false});
+    } else {
+      steps.push_back({Step::Kind::kRestartCache, {{"op", "cache_shut"}}, 0, seconds, false});
+    }
+  }
+  return steps;
+}
+
+constinit int64_t now = 1'700'000'000;
+int64_t Now() { return now; }
+
+// Times, and whether a report came from the cache, are all that may differ.
+Json Comparable(Json reply) {
+  reply.erase("micros");
+  reply.erase("cache_state");
+  return reply;
+}
+
+struct Settings {
+  bool cache = false;
+  // A history that was on disk before the cache started stays there, and so do its results when
+  // the cache is shut and started again. One that the cache made goes with it.
+  bool history_on_disk = false;
+  bool idle_purge = false;
+  uint32_t threads = 0;
+};
+
+// The replies of the run, one a step.
+std::vector<Json> Replies(uint32_t seed, const std::vector<Step>& steps, Settings settings) {
+  now = 1'700'000'000;
+  Y_SetClock(Now);
+  const TestServer server(Catalog(seed), settings.threads);
+  const auto start_cache = [&] {
+    if (!settings.cache) return;
+    EXPECT_EQ(server.Must({{"op", "cache_start"},
+                           {"megabytes", 128},
+                           {"idle_purge", settings.idle_purge ? 1 : 0}})["value"],
+              96);
+    server.Must({{"op", "cache_load"}, {"database", "shop"}, {"column", "DATA"}});
+  };
+  if (!settings.history_on_disk) start_cache();
+  std::vector<Json> replies;
+  std::vector<Json> results;
+  for (const Step& step : steps) {
+    now += step.seconds;
+    Json request = step.request;
+    if (step.kind == Step::Kind::kOnResult) {
+      request["result"] = results.empty() ? Json(0) : results[step.result % results.size()];
+    }
+    if (step.kind == Step::Kind::kRestartCache) {
+      if (settings.cache) server.Must(request);
+      start_cache();
+      replies.emplace_back();
+      continue;
+    }
+    Json reply = Comparable(server.Call(request));
+    if (request["op"] == "search" && reply.contains("result")) results.push_back(reply["result"]);
+    if (settings.history_on_disk && replies.empty()) start_cache();
+    replies.push_back(step.compared ? reply : Json());
+  }
+  if (settings.cache) server.Must({{"op", "cache_shut"}});
+  Y_SetClock(nullptr);
+  return replies;
+}
+
+void ExpectSameReplies(uint32_t seed, size_t count, Settings settings) {
+  const std::vector<Step> steps = RandomRun(seed, count, settings.history_on_disk);
+  const std::vector<Json> expected = Replies(seed, steps, {});
+  const std::vector<Json> replies = Replies(seed, steps, settings);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    ASSERT_EQ(replies[i], expected[i])
+        << "seed " << seed << ", step " << i << ": " << steps[i].request.dump();
+  }
+}
+
+TEST(SameAnswers, WithTheCacheAsWithout) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) ExpectSameReplies(seed, 200, {.cache = true});
+}
+
+TEST(SameAnswers, ThroughShutsAndStarts) {
+  for (uint32_t seed = 5; seed <= 8; ++seed) {
+    ExpectSameReplies(seed, 200, {.cache = true, .history_on_disk = true});
+  }
+}
+
+TEST(SameAnswers, WithIdlePurgeAndThreads) {
+  for (uint32_t seed = 9; seed <= 12; ++seed) {
+    ExpectSameReplies(seed, 200, {.cache = true, .idle_purge = true, .threads = 2});
+  }
+}
+
+}  // namespace
