@@ -1,0 +1,199 @@
+// The functions and the sets of records of the query language, over a small database whose
+// answers can be read off its records by hand.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/test_server.h"
+
+namespace {
+
+struct Case {
+  const char* query;
+  IdList ids;
+};
+
+// Record 7 is deleted, so no query finds it.
+Json Records() {
+  return {
+      {{"body", "red car 10"}, {"title", "alpha"}, {"price", 10}, {"day", "2020.01.05"}},
+      {{"body", "blue vehicle 15.5"}, {"title", "beta"}, {"price", 20}, {"day", "2020.02.10"}},
+      {{"body", "taxi waits"}, {"title", "gamma"}, {"price", 30}, {"day", "2021.03.01"}},
+      {{"body", "auto color colour 20"}, {"title", "delta"}, {"price", 15}, {"day", "2020.01.20"}},
+      {{"body", "hot soup e-mail"}, {"title", "omega"}, {"price", 5}, {"day", "2019.12.31"}},
+      {{"body", "cold water email"}, {"title", "beta"}, {"price", 100}, {"day", "2020.06.01"}},
+      {{"body", "car taxi vehicle"},
+       {"title", "alpha"},
+       {"price", 12},
+       {"day", "2020.01.05"},
+       {"$state", "deleted"}},
+      {{"body", "cost 150 items 12abc zebra"}, {"title", "kappa"}, {"price", 150}},
+  };
+}
+
+Json Catalog() {
+  const Json columns = {{{"name", "body"}, {"type", "text"}},
+                        {{"name", "title"}, {"type", "string"}},
+                        {{"name", "price"}, {"type", "int32"}},
+                        {{"name", "day"}, {"type", "date"}}};
+  // car has the broader term vehicle, vehicle machine, and machine car again.
+  const Json thesaurus = {{{"word", "car"}, {"BT", {"vehicle"}}, {"NT", {"taxi"}}},
+                          {{"word", "vehicle"}, {"BT", {"machine"}}},
+                          {{"word", "machine"}, {"BT", {"car", "cold"}}},
+                          {{"word", "auto"}, {"RT", {"car"}}, {"UF", {"color"}}}};
+  return {{"databases",
+           {{{"name", "d"},
+             {"default_column", "body"},
+             {"columns", columns},
+             {"records", Records()}},
+            {{"name", "th"}, {"kind", "thesaurus"}, {"records", thesaurus}},
+            {{"name", "th2"},
+             {"kind", "thesaurus"},
+             {"records", {{{"word", "car"}, {"BT", {"soup"}}}}}},
+            {{"name", "sy"},
+             {"kind", "synonyms"},
+             {"records", {{{"words", {"car", "auto"}}}, {{"words", {"water", "soup"}}}}}},
+            {{"name", "an"},
+             {"kind", "antonyms"},
+             {"records", {{{"words", {"hot"}}, {"opposite", {"cold"}}}}}}}}};
+}
+
+class Functions : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new TestServer(Catalog()); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  static void ExpectIds(std::span<const Case> cases, const Json& extra = Json::object()) {
+    for (const auto& [query, ids] : cases) {
+      try {
+        EXPECT_EQ(server_->Ids(query, extra), ids) << query;
+      } catch (const std::exception& failure) {
+        ADD_FAILURE() << query << ": " << failure.what();
+      }
+    }
+  }
+
+  static void ExpectError(const std::string& query, int code, const std::string& prompt) {
+    const Json reply = server_->Search(query);
+    EXPECT_EQ(ErrorOf(reply), code) << query;
+    EXPECT_EQ(PromptOf(reply), prompt) << query;
+  }
+
+  static TestServer* server_;
+};
+
+TestServer* Functions::server_ = nullptr;
+
+TEST_F(Functions, RecordIds) {
+  const Case cases[] = {
+      {"DOCID = 5", {5}},
+      {"DOCID = 7", {}},
+      {"DOCID = 50", {}},
+      {"DOCID != 1", {2, 3, 4, 5, 6, 8}},
+      {"DOCID != 8", {1, 2, 3, 4, 5, 6}},
+      {"DOCID < 1", {}},
+      {"DOCID < 3", {1, 2}},
+      {"DOCID <= 8", {1, 2, 3, 4, 5, 6, 8}},
+      {"DOCID >= 1", {1, 2, 3, 4, 5, 6, 8}},
+      {"DOCID > 5", {6, 8}},
+      {"DOCID > 8", {}},
+      {"DOCID = 2, 4, 7, 40", {2, 4}},
+      {"DOCID = 2 TO 5", {2, 3, 4, 5}},
+      {"DOCID != 2, 4", {1, 3, 5, 6, 8}},
+      {"DOCID = %", {1, 2, 3, 4, 5, 6, 8}},
+      {"DOCID >= 3 AND car", {}},
+      {"DOCID <= 3 AND car", {1}},
+  };
+  ExpectIds(cases);
+  ExpectError("DOCID = 5x", 18528, "5x");
+}
+
+TEST_F(Functions, Comparisons) {
+  const Case cases[] = {
+      {"price = 15", {4}},
+      {"price = 12", {}},
+      {"price != 15", {1, 2, 3, 5, 6, 8}},
+      {"price > 20", {3, 6, 8}},
+      {"price >= 20", {2, 3, 6, 8}},
+      {"price < 12", {1, 5}},
+      {"price <= 15", {1, 4, 5}},
+      {"price = 10, 100", {1, 6}},
+      {"price = 10 TO 20", {1, 2, 4}},
+      {"price = %", {1, 2, 3, 4, 5, 6, 8}},
+      {"title = beta", {2, 6}},
+      {"title != beta", {1, 3, 4, 5, 8}},
+      {"title > delta", {3, 5, 8}},
+      {"title <= beta", {1, 2, 6}},
+      {"title = be%", {2, 6}},
+      {"day >= 2020.06.01", {3, 6}},
+      {"day < 2020.01.20", {1, 5}},
+      {"price = BETWEEN[10, 20]", {1, 2, 4}},
+      {"price = BETWEEN(10, 20)", {4}},
+      {"price = BEYOND[10, 20]", {3, 5, 6, 8}},
+      {"price = BEYOND(10, 20)", {1, 2, 3, 5, 6, 8}},
+      {"title = BETWEEN[beta, gamma]", {2, 3, 4, 6}},
+      {"title = BEYOND(beta, gamma)", {1, 2, 3, 5, 6, 8}},
+  };
+  ExpectIds(cases);
+}
+
+TEST_F(Functions, WordsOfTheIndex) {
+  const Case cases[] = {
+      {"col%", {4, 6}},
+      {"colo?r", {4}},
+      {"%ar", {1}},
+      {"EXACT(car)", {1}},
+      {"SPELL(colo{u,}r)", {4}},
+      {"SPELL(colo{,u}r)", {4}},
+      {"SPELL(c{%,ar,ost})", {4, 6}},
+      {"SPELL(e{-}mail)", {5, 6}},
+      {"title = NEAR(delta, 1)", {4}},
+      {"title = NEAR(delta, 3)", {2, 3, 4, 6}},
+      {"title = NEAR(kappa, 1)", {8}},
+      {"INCLUDE(red car)", {1}},
+      {"RANGE[10, 20]", {1, 2, 4}},
+      {"RANGE(10, 20)", {2}},
+      {"RANGE[20, 10]", {1, 2, 4}},
+      {"RANGE(20, 10]", {1, 2}},
+      {"RANGE(cost > 100)", {8}},
+      {"RANGE(cost < 100)", {}},
+  };
+  ExpectIds(cases);
+  ExpectError("SPELL(a,b)", 18531, "a,b");
+  ExpectError("title = NEAR(delta, x)", 18531, "NEAR(delta, x)");
+}
+
+TEST_F(Functions, Dictionaries) {
+  const Case cases[] = {
+      {"BT(car)", {2}},
+      {"NT(car)", {3}},
+      {"RT(auto)", {1}},
+      {"UF(auto)", {4}},
+      {"BT(taxi)", {}},
+      {"ST(car)", {1, 4}},
+      {"ST(zebra)", {8}},
+      {"AT(hot)", {6}},
+      {"AT(cold)", {5}},
+      {"ALLBT(car)", {2, 6}},
+      {"ALLBT(vehicle)", {1, 6}},
+      {"BT(car, th2)", {5}},
+      // The dictionary that a function names stays for the later terms of the search.
+      {"BT(car, th2) OR NT(car)", {5}},
+  };
+  ExpectIds(cases);
+  ExpectError("ST(car, th)", 18539, "ST");
+  ExpectError("BT(car, nowhere)", 18584, "nowhere");
+}
+
+TEST_F(Functions, VariantsOfEveryTerm) {
+  const Case synonyms[] = {{"car", {1, 4}}, {"water", {5, 6}}, {"zebra", {8}}};
+  ExpectIds(synonyms, {{"variants", {"synonyms"}}});
+  const Case broader[] = {{"car", {1, 2}}, {"vehicle", {2}}};
+  ExpectIds(broader, {{"variants", {"bt"}}});
+  const Case antonyms[] = {{"hot", {5, 6}}};
+  ExpectIds(antonyms, {{"variants", {"antonyms"}}});
+}
+
+}  // namespace
