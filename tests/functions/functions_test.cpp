@@ -40,21 +40,19 @@ Json Catalog() {
                           {{"word", "vehicle"}, {"BT", {"machine"}}},
                           {{"word", "machine"}, {"BT", {"car", "cold"}}},
                           {{"word", "auto"}, {"RT", {"car"}}, {"UF", {"color"}}}};
-  return {{"databases",
-           {{{"name", "d"},
-             {"default_column", "body"},
-             {"columns", columns},
-             {"records", Records()}},
-            {{"name", "th"}, {"kind", "thesaurus"}, {"records", thesaurus}},
-            {{"name", "th2"},
-             {"kind", "thesaurus"},
-             {"records", {{{"word", "car"}, {"BT", {"soup"}}}}}},
-            {{"name", "sy"},
-             {"kind", "synonyms"},
-             {"records", {{{"words", {"car", "auto"}}}, {{"words", {"water", "soup"}}}}}},
-            {{"name", "an"},
-             {"kind", "antonyms"},
-             {"records", {{{"words", {"hot"}}, {"opposite", {"cold"}}}}}}}}};
+  return {
+      {"databases",
+       {{{"name", "d"}, {"default_column", "body"}, {"columns", columns}, {"records", Records()}},
+        {{"name", "th"}, {"kind", "thesaurus"}, {"records", thesaurus}},
+        {{"name", "th2"},
+         {"kind", "thesaurus"},
+         {"records", {{{"word", "car"}, {"BT", {"soup"}}}}}},
+        {{"name", "sy"},
+         {"kind", "synonyms"},
+         {"records", {{{"words", {"car", "auto"}}}, {{"words", {"water", "soup"}}}}}},
+        {{"name", "an"},
+         {"kind", "antonyms"},
+         {"records", {{{"words", {"hot"}}, {"opposite", {"cold"}}}}}}}}};
 }
 
 class Functions : public testing::Test {

@@ -31,7 +31,8 @@ bool AreInOrder(std::span<const RecordId> ids, RecordId above) {
 bool HistRefBlockLoad(HistRefReader& reader, RecordId above) {
   reader.ids.resize(std::min(reader.unread, kIdsPerBlock));
   reader.unread -= static_cast<uint32_t>(reader.ids.size());
-  return HistCursorReadIds(*reader.cursor, reader.unread, reader.ids) &&
+  const std::optional<size_t> read = HistCursorReadIds(*reader.cursor, reader.unread, reader.ids);
+  return read && (*read == reader.ids.size() || Fail(ErrorCode::kDamagedResult)) &&
          AreInOrder(reader.ids, above);
 }
 
@@ -45,10 +46,11 @@ bool LoadAll(HistRefReader& reader, std::span<const HistDatabaseRecord> sections
     for (uint32_t done = 0; done < section.hit_count;) {
       const uint32_t count = std::min(section.hit_count - done, kIdsPerRead);
       ids.resize(ids.size() + count);
-      if (QueryCheckInterrupt(context) ||
-          !HistCursorReadIds(cursor, done, std::span(ids).last(count))) {
-        return false;
-      }
+      if (QueryCheckInterrupt(context)) return false;
+      const std::optional<size_t> read =
+          HistCursorReadIds(cursor, done, std::span(ids).last(count));
+      if (!read) return false;
+      if (*read != count) return Fail(ErrorCode::kDamagedResult);
       done += count;
     }
   }
