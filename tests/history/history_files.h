@@ -71,10 +71,13 @@ inline Json Colours(const std::string& name, int records) {
 }
 
 // The ids of a result in delivered order, or its error code as the only element.
-inline IdList IdsOr(const TestServer& server, int number) {
-  const Json check = server.Call({{"op", "check"}, {"result", number}});
+inline IdList IdsOr(const TestServer& server, int number, const std::string& user = "") {
+  Json check = {{"op", "check"}, {"result", number}};
+  Json fetch = {{"count", 100}};
+  if (!user.empty()) check["user"] = fetch["user"] = user;
+  check = server.Call(check);
   if (check["ok"] != true) return {static_cast<uint32_t>(ErrorOf(check))};
-  return server.FetchIds(number, {{"count", 100}});
+  return server.FetchIds(number, fetch);
 }
 
 }  // namespace history_test

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 constexpr int kNoSuchResult = 18518;
 
 Json Catalog(int history = 3) {
-  return {{"users", {{{"name", "ann"}, {"history", history}, {"virtual_history", history + 1}}}},
+  return {{"users",
+           {{{"name", "ann"}, {"history", history}, {"virtual_history", history + 1}},
+            {{"name", "bob"}, {"history", history}, {"grants", {{{"on", "d1"}}, {{"on", "d2"}}}}}}},
           {"databases", {Colours("d1", 10), Colours("d2", 7)}}};
 }
 
@@ -123,6 +125,61 @@ TEST(History, ATooShortListIsDeletedAndOtherDamageIsAnError) {
   EXPECT_FALSE(fs::exists(head_path));
   EXPECT_EQ(Number(server.Search("green")), 1);
   EXPECT_EQ(IdsOr(server, 1), (IdList{3, 6, 9}));
+}
+
+// With the cache running, a user who has no history yet has it kept in memory, and loses it when
+// the cache is shut; one whose history is in its file keeps using that.
+TEST(History, TheCacheKeepsNewHistoriesInMemory) {
+  const TestServer server(Catalog());
+  const Json bob = {{"user", "bob"}};
+  EXPECT_EQ(Number(server.Search("red", bob)), 1);
+  ASSERT_GT(server.Must({{"op", "cache_start"}, {"megabytes", 128}})["value"], 0);
+  const fs::path head_path = HistoryDir(server) / "HEAD";
+  for (const char* query : {"blue", "green", "red", "blue"}) Number(server.Search(query));
+  EXPECT_FALSE(fs::exists(head_path));
+  EXPECT_EQ(IdsOr(server, 1), IdList{kNoSuchResult});  // evicted: three are kept
+  EXPECT_EQ(IdsOr(server, 2), (IdList{3, 6, 9}));
+  EXPECT_EQ(IdsOr(server, 4), (IdList{2, 4, 6, 8, 10}));
+  EXPECT_EQ(Number(server.Search("@2 OR @3")), 5);
+  EXPECT_EQ(IdsOr(server, 5), (IdList{1, 3, 5, 6, 7, 9}));
+
+  EXPECT_EQ(Number(server.Search("blue", bob)), 2);
+  EXPECT_EQ(U16(ReadBytes(HistoryDir(server, "bob") / "HEAD"), 60), 2);
+
+  server.Must({{"op", "cache_shut"}});
+  EXPECT_EQ(IdsOr(server, 4), IdList{kNoSuchResult});
+  EXPECT_EQ(Number(server.Search("green")), 1);
+  EXPECT_TRUE(fs::exists(head_path));
+  EXPECT_EQ(IdsOr(server, 1), (IdList{3, 6, 9}));
+}
+
+// A request may read the user's own results while it builds one, on threads or not, and requests
+// of different users run side by side.
+TEST(History, RequestsReadTheirOwnUsersResults) {
+  for (const uint32_t threads : {0u, 3u}) {
+    const TestServer server(Catalog(100), threads);
+    const Json both = {{"databases", {"d1", "d2"}}};
+    const Json bob = {{"user", "bob"}, {"databases", {"d1", "d2"}}};
+    ASSERT_EQ(Number(server.Search("red", both)), 1);
+    ASSERT_EQ(Number(server.Search("green", bob)), 1);
+    std::vector<std::thread> workers;
+    std::vector<IdList> found(4);
+    for (size_t w = 0; w < found.size(); ++w) {
+      workers.emplace_back([&, w] {
+        const Json& who = w % 2 == 0 ? both : bob;
+        for (int round = 0; round < 5; ++round) {
+          const Json report = server.Search(w % 2 == 0 ? "@1 AND green" : "@1 AND blue", who);
+          found[w] = report["ok"] == true ? IdsOr(server, report["result"], w % 2 == 0 ? "" : "bob")
+                                          : IdList{static_cast<uint32_t>(ErrorOf(report))};
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t w = 0; w < found.size(); ++w) {
+      const IdList expected = w % 2 == 0 ? IdList{3, 9, 3} : IdList{6, 6};
+      EXPECT_EQ(found[w], expected) << threads;
+    }
+  }
 }
 
 }  // namespace
