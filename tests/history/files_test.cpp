@@ -156,4 +156,30 @@ TEST(StoredFiles, VirtualResultsAreListedInTheirRing) {
   EXPECT_EQ(server.Must({{"op", "check"}, {"result", U16(head, 12)}})["result"], U16(head, 12));
 }
 
+// An index object makes the pages of its records when they are read, and is not the form of a
+// database with deleted records, whose index still names them.
+TEST(StoredFiles, IndexObjectPagesAreMadeWhenReadAndDeletedRecordsStayOut) {
+  const TestServer server(Catalog());
+  const fs::path dir = HistoryDir(server);
+  const Json ranked = {{"ranking_mode", 1}};
+  ASSERT_EQ(server.Search("red", ranked)["result"], 1);
+  const Json records = server.Fetch(1, {{"count", 100}});
+  ASSERT_EQ(records.size(), 5u);
+  const Bytes section = ReadBytes(dir / "1.SECT_1");
+  ASSERT_EQ(U32(section, 8) & 32, 32u);
+  const uint32_t page = U32(section, kRecord + kIndexRecord);
+  ASSERT_NE(page, 0u);
+  EXPECT_EQ(U32(section, 8) & 64, 64u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(U32(section, page + 12 * i), 2 * i + 1);
+
+  server.Must({{"op", "delete"}, {"database", "d1"}, {"ids", {3, 4}}});
+  for (const Json& extra : {Json::object(), ranked}) {
+    const Json report = server.Search("red", extra);
+    ASSERT_EQ(report["hits"], 4) << extra;
+    EXPECT_EQ(server.FetchIds(report, {{"count", 100}}), (IdList{1, 5, 7, 9})) << extra;
+    const Bytes plain = ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
+    EXPECT_EQ(U32(plain, 8) & 32, 0u) << extra;
+  }
+}
+
 }  // namespace

@@ -329,6 +329,12 @@ bool HistIndexRecordBuild(RootQueryContext& root, const QueryNode& term, HistDat
                           const File& file) {
   ColumnSlot* column = term.eval.column;
   if (column == nullptr || !column->index) return FailAtMark(ErrorCode::kInternal, 80);
+  // The index still names deleted records, which only a list of the records found leaves out.
+  if (const DataHandle data(YKF_OpenDBData(root.search.database.id));
+      !data || YKF_HasDBDataDeleted(data.get())) {
+    std::vector<HistTriple> triples;
+    return data && HistResultSetBuild(root, record, file, triples);
+  }
   HistIndexRecord note = NoteOfTerm(root.search, term);
   tagYKS_INDEXInfo info{};
   RecordScan scan{root};
