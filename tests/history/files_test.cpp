@@ -132,6 +132,28 @@ TEST(StoredFiles, IncrementalResultKeepsItsRequestAndSegments) {
   EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
+// Pages of an incremental result, read one after another, give every match once, also where a
+// page ends within a pass or a database.
+TEST(StoredFiles, PagesOfAnIncrementalResultGiveEveryMatchOnce) {
+  const TestServer server(Catalog());
+  for (const int page : {1, 2, 3, 4}) {
+    const Json report = server.Search("red OR green", {{"databases", {"d1", "d2"}},
+                                                      {"limit_records", 1},
+                                                      {"record_limit", 3}});
+    IdList ids;
+    for (int first = 1; first <= 13; first += page) {
+      const Json reply = server.Call(
+          {{"op", "fetch"}, {"result", report["result"]}, {"first", first}, {"count", page}});
+      if (reply["ok"] != true) break;
+      for (const Json& record : reply["records"]) ids.push_back(record["id"]);
+    }
+    // The newer database is searched first.
+    EXPECT_EQ(ids, (IdList{7, 6, 5, 3, 1, 9, 7, 6, 5, 3, 1})) << page;
+    const Json beyond = server.Call({{"op", "fetch"}, {"result", report["result"]}, {"first", 12}, {"count", 1}});
+    EXPECT_EQ(ErrorOf(beyond), 18533) << page;
+  }
+}
+
 TEST(StoredFiles, VirtualResultsAreListedInTheirRing) {
   const TestServer server(Catalog());
   for (int i = 0; i < 5; ++i) {
