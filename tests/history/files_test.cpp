@@ -137,9 +137,8 @@ TEST(StoredFiles, IncrementalResultKeepsItsRequestAndSegments) {
 TEST(StoredFiles, PagesOfAnIncrementalResultGiveEveryMatchOnce) {
   const TestServer server(Catalog());
   for (const int page : {1, 2, 3, 4}) {
-    const Json report = server.Search("red OR green", {{"databases", {"d1", "d2"}},
-                                                      {"limit_records", 1},
-                                                      {"record_limit", 3}});
+    const Json report = server.Search(
+        "red OR green", {{"databases", {"d1", "d2"}}, {"limit_records", 1}, {"record_limit", 3}});
     IdList ids;
     for (int first = 1; first <= 13; first += page) {
       const Json reply = server.Call(
@@ -149,7 +148,8 @@ TEST(StoredFiles, PagesOfAnIncrementalResultGiveEveryMatchOnce) {
     }
     // The newer database is searched first.
     EXPECT_EQ(ids, (IdList{7, 6, 5, 3, 1, 9, 7, 6, 5, 3, 1})) << page;
-    const Json beyond = server.Call({{"op", "fetch"}, {"result", report["result"]}, {"first", 12}, {"count", 1}});
+    const Json beyond =
+        server.Call({{"op", "fetch"}, {"result", report["result"]}, {"first", 12}, {"count", 1}});
     EXPECT_EQ(ErrorOf(beyond), 18533) << page;
   }
 }
@@ -176,6 +176,22 @@ TEST(StoredFiles, VirtualResultsAreListedInTheirRing) {
     EXPECT_EQ(U32(head, at + 8), 288u + 64 + 4 + 5);
   }
   EXPECT_EQ(server.Must({{"op", "check"}, {"result", U16(head, 12)}})["result"], U16(head, 12));
+
+  // Running result 3 again lists the run in slot 1, sharing the stored request of 3, which now
+  // answers for the run; the request of 2, whose slot it took, is deleted.
+  const Json run = server.Must({{"op", "resume"}, {"result", 3}});
+  const int number = run["result"];
+  EXPECT_EQ(number, 6);
+  const Bytes ran = ReadBytes(ring / "HEAD");
+  EXPECT_EQ(U16(ran, 4), 2);
+  EXPECT_EQ(U16(ran, 12 + 12), number);
+  EXPECT_EQ(U16(ran, 12 + 14), number);
+  EXPECT_EQ(U32(ran, 12 + 16), 3u);
+  EXPECT_EQ(U16(ran, 36 + 2), number);  // the entry of 3
+  EXPECT_FALSE(fs::exists(ring / "2.DESC"));
+  EXPECT_TRUE(fs::exists(ring / "3.DESC"));
+  EXPECT_EQ(server.Must({{"op", "check"}, {"result", 3}})["result"], number);
+  EXPECT_EQ(server.FetchIds(number), (IdList{2, 4, 6, 8, 10}));
 }
 
 // An index object makes the pages of its records when they are read, and is not the form of a
