@@ -32,9 +32,12 @@ struct CacheState {
 
 constinit CacheState state;
 
+// One that is named, and missing: the host's own is never the cache's to remove.
 bool CreateOwnDirectory(const tagYKS_RETCacheCFG& config) {
   const std::string directory(FieldText(config.directory));
-  if (!config.create_directory || Y_IsValidFilePath(directory.c_str())) return true;
+  if (!config.create_directory || directory.empty() || Y_IsValidFilePath(directory.c_str())) {
+    return true;
+  }
   if (!Y_CreateDir(directory.c_str())) return false;
   SetField(state.created_directory, directory);
   return true;
