@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/test_server.h"
@@ -38,8 +40,10 @@ struct UnitKind {
   bool has_sentences;
 };
 
+// The even kinds keep an attribute word beside each unit, which is 0 where the text has none.
 constexpr UnitKind kUnitKinds[] = {
-    {7, true, true}, {5, true, false}, {3, false, true}, {1, false, false}, {11, false, false}};
+    {7, true, true}, {5, true, false}, {3, false, true}, {1, false, false}, {11, false, false},
+    {8, true, true}, {6, true, false}, {4, false, true}, {2, false, false}, {12, false, false}};
 
 // Segments end at a line feed, sentences at '.', '!' or '?'; units without words are not counted.
 // Positions count in the smallest unit that the index keeps, and a unit that it does not keep is
@@ -186,8 +190,11 @@ enum class Form {
   kCount,
 };
 
+// What a LIKE asks to share a unit.
+enum class LikeUnit { kNone, kSentence, kSegment };
+
 struct Query {
-  enum class Kind { kWord, kAnd, kOr, kNot, kXor, kForm } kind = Kind::kWord;
+  enum class Kind { kWord, kAnd, kOr, kNot, kXor, kForm, kPhrase, kLike } kind = Kind::kWord;
   std::vector<std::unique_ptr<Query>> operands;  // of the operators
   Word word;
   Form form = Form::kAndSentence;
@@ -195,6 +202,12 @@ struct Query {
   Rel distance_rel = Rel::kLessEqual;
   int distance = 0;
   Bound unit_bound;  // a relation on the shared unit of kAndSentence and kAndSegment
+  // The words of a phrase, and what stands between each and the next: ' ' nothing, '?' one word
+  // (an exact gap), '%' any number of words (an open gap); or the words of a LIKE.
+  std::vector<std::string> texts;
+  std::string gaps;
+  uint32_t like_number = 0;  // none: every word
+  LikeUnit like_unit = LikeUnit::kNone;
 
   std::string Text() const;
 };
@@ -242,6 +255,20 @@ std::string Query::Text() const {
   switch (kind) {
     case Kind::kWord:
       return word.Text();
+    case Kind::kPhrase:
+      for (size_t i = 0; i < texts.size(); ++i) {
+        text += (i == 0               ? ""
+                 : gaps[i - 1] == ' ' ? " "
+                                      : std::string(" ") + gaps[i - 1] + " ") +
+                texts[i];
+      }
+      return "\"" + text + "\"";
+    case Kind::kLike: {
+      for (const std::string& part : texts) text += (text.empty() ? "" : " ") + part;
+      if (like_number != 0) text += ", " + std::to_string(like_number);
+      static constexpr const char* kUnits[] = {"", "/SEN", "/SEG"};
+      return "LIKE(" + text + ")" + kUnits[static_cast<int>(like_unit)];
+    }
     case Kind::kForm:
       for (const Alternatives& part : parts) {
         text += (text.empty() ? "" : " " + FormOperator(*this) + " ") + part.Text();
@@ -343,6 +370,70 @@ bool FormMatches(const Query& query, const Places& places) {
   return false;
 }
 
+bool SameUnitOf(LikeUnit unit, const Place& a, const Place& b) {
+  return unit == LikeUnit::kSegment ? a.segment == b.segment : SameSentence(a, b);
+}
+
+// The occurrences of a phrase, by the place of its first word. Without gaps each word stands right
+// behind the one before. With gaps the words only stand in order in one unit of the index: with
+// exact gaps the last starts as far from the first as in the phrase (at least that far, less the
+// open gaps, with both), with open gaps only they share a sentence.
+Found PhraseStarts(const Query& query, const Places& places) {
+  const bool has_gaps = query.gaps.find_first_not_of(' ') != std::string::npos;
+  const int exact = static_cast<int>(std::count(query.gaps.begin(), query.gaps.end(), '?'));
+  const int open = static_cast<int>(std::count(query.gaps.begin(), query.gaps.end(), '%'));
+  const int distance = static_cast<int>(query.texts.size()) - 1 + exact + open;
+  std::function<bool(size_t, const Place&, const Place&)> goes_on =
+      [&](size_t i, const Place& first, const Place& at) {
+        if (i == query.texts.size()) {
+          if (!has_gaps || exact == 0) return true;
+          const int span = at.position - first.position;
+          return open == 0 ? span == distance : span >= distance - open;
+        }
+        return std::any_of(places.begin(), places.end(), [&](const Place& next) {
+          if (next.word != query.texts[i] || !SameSentence(at, next)) return false;
+          const bool is_next =
+              has_gaps ? next.position > at.position : next.position == at.position + 1;
+          return is_next && goes_on(i + 1, first, next);
+        });
+      };
+  Found starts;
+  for (const Place& first : places) {
+    if (first.word == query.texts.front() && goes_on(1, first, first)) starts.push_back(&first);
+  }
+  return starts;
+}
+
+// How many different words of a LIKE it must find: those that its number says, or all.
+uint32_t LikeThreshold(const Query& query) {
+  const auto words = static_cast<uint32_t>(query.texts.size());
+  const uint32_t number = query.like_number;
+  if (number == 0) return words;
+  const uint32_t asked = number >= 20 ? (number * words + 99) / 100 : number;
+  return std::clamp(asked, 1u, words);
+}
+
+// The words of a LIKE that stand in the unit of `at`, or in the record.
+size_t LikeWordsWith(const Query& query, const Places& places, const Place* at) {
+  return std::count_if(query.texts.begin(), query.texts.end(), [&](const std::string& text) {
+    return std::any_of(places.begin(), places.end(), [&](const Place& place) {
+      return place.word == text && (at == nullptr || SameUnitOf(query.like_unit, *at, place));
+    });
+  });
+}
+
+bool LikeAsksForUnit(const Query& query) {
+  return query.like_unit != LikeUnit::kNone && LikeThreshold(query) > 1;
+}
+
+bool LikeMatches(const Query& query, const Places& places) {
+  const size_t threshold = LikeThreshold(query);
+  if (!LikeAsksForUnit(query)) return LikeWordsWith(query, places, nullptr) >= threshold;
+  return std::any_of(places.begin(), places.end(), [&](const Place& at) {
+    return LikeWordsWith(query, places, &at) >= threshold;
+  });
+}
+
 // A chain of XOR, brackets or not, is one XOR over all its operands: exactly one of them holds.
 void XorChain(const Query& query, std::vector<const Query*>& chain) {
   for (const auto& operand : query.operands) {
@@ -379,8 +470,96 @@ bool Matches(const Query& query, const Places& places) {
     }
     case Kind::kForm:
       return FormMatches(query, places);
+    case Kind::kPhrase:
+      return !PhraseStarts(query, places).empty();
+    case Kind::kLike:
+      return LikeMatches(query, places);
   }
   return false;
+}
+
+// ---- The reference's hits ----
+
+// The places that a record's hits cover, as segment, sentence and position.
+using Covered = std::set<std::tuple<int, int, int>>;
+
+void Cover(Covered& covered, const Place& place, int length = 1) {
+  for (int i = 0; i < length; ++i)
+    covered.emplace(place.segment, place.sentence, place.position + i);
+}
+
+void CoverAll(Covered& covered, const Found& found) {
+  for (const Place* place : found) Cover(covered, *place);
+}
+
+// What a record's hits must cover, where that is settled: the words where they stand, all that
+// the operands which hold the record have, only the first operand's under a NOT, and under a form
+// that asks for a shared unit, the words in the units that they share. Where the hits are a matter
+// of which chain of words is taken (PRE, distances, gaps), nothing is settled.
+std::optional<Covered> HitsOf(const Query& query, const Places& places) {
+  using Kind = Query::Kind;
+  Covered covered;
+  const auto join = [&](const Query& operand) {
+    if (!Matches(operand, places)) return true;
+    const std::optional<Covered> more = HitsOf(operand, places);
+    if (more) covered.insert(more->begin(), more->end());
+    return more.has_value();
+  };
+  switch (query.kind) {
+    case Kind::kWord:
+      CoverAll(covered, query.word.In(places));
+      return covered;
+    case Kind::kAnd:
+    case Kind::kOr:
+    case Kind::kXor:
+      for (const auto& operand : query.operands) {
+        if (!join(*operand)) return std::nullopt;
+      }
+      return covered;
+    case Kind::kNot:
+      if (!join(*query.operands.front())) return std::nullopt;
+      return covered;
+    case Kind::kPhrase:
+      if (query.gaps.find_first_not_of(' ') != std::string::npos) return std::nullopt;
+      for (const Place* start : PhraseStarts(query, places)) {
+        Cover(covered, *start, static_cast<int>(query.texts.size()));
+      }
+      return covered;
+    case Kind::kLike:
+      for (const Place& place : places) {
+        const bool is_word =
+            std::find(query.texts.begin(), query.texts.end(), place.word) != query.texts.end();
+        if (is_word && (!LikeAsksForUnit(query) ||
+                        LikeWordsWith(query, places, &place) >= LikeThreshold(query))) {
+          Cover(covered, place);
+        }
+      }
+      return covered;
+    case Kind::kForm:
+      break;
+  }
+  std::vector<Found> found;
+  for (const Alternatives& part : query.parts) found.push_back(part.In(places));
+  switch (query.form) {
+    case Form::kAndSentence:
+    case Form::kAndSegment:
+      for (const Found& part : found) {
+        for (const Place* at : part) {
+          if (query.unit_bound.Admits(*at) && AllIn(query, found, 0, *at)) Cover(covered, *at);
+        }
+      }
+      return covered;
+    case Form::kNotSentence:
+    case Form::kNotSegment:
+      CoverAll(covered, found.front());
+      return covered;
+    case Form::kXorSentence:
+    case Form::kXorSegment:
+      for (const Found& part : found) CoverAll(covered, part);
+      return covered;
+    default:
+      return std::nullopt;
+  }
 }
 
 // Whether a bound asks of a unit that the index does not keep what unit 0 fails. The index cannot
@@ -522,9 +701,43 @@ std::unique_ptr<Query> RandomForm(Random& random) {
   return query;
 }
 
+// Words with gaps between them are different, since one hit may not stand for two of them.
+std::unique_ptr<Query> RandomPhrase(Random& random) {
+  auto query = std::make_unique<Query>();
+  query->kind = Query::Kind::kPhrase;
+  const bool has_gaps = random.OneIn(2);
+  const uint32_t words = 2 + random.Below(2);
+  std::set<std::string> taken;
+  while (query->texts.size() < words) {
+    std::string text = kWords[random.Below(kWordCount / 2)];
+    if (!has_gaps || taken.insert(text).second) query->texts.push_back(text);
+  }
+  static constexpr char kGaps[] = {' ', '?', '%'};
+  for (uint32_t i = 1; i < words; ++i) query->gaps += has_gaps ? kGaps[random.Below(3)] : ' ';
+  return query;
+}
+
+std::unique_ptr<Query> RandomLike(Random& random) {
+  auto query = std::make_unique<Query>();
+  query->kind = Query::Kind::kLike;
+  const uint32_t words = 2 + random.Below(3);
+  std::set<std::string> taken;
+  while (query->texts.size() < words) {
+    std::string text = kWords[random.Below(kWordCount)];
+    if (taken.insert(text).second) query->texts.push_back(text);
+  }
+  // A 1 would be read as TRUE, which is no number.
+  static constexpr uint32_t kNumbers[] = {0, 2, 3, 50, 60, 100};
+  query->like_number = kNumbers[random.Below(std::size(kNumbers))];
+  query->like_unit = static_cast<LikeUnit>(random.Below(3));
+  return query;
+}
+
 std::unique_ptr<Query> RandomQuery(Random& random, int depth) {
   if (depth == 0 || random.OneIn(3)) {
     if (random.OneIn(3)) return RandomForm(random);
+    if (random.OneIn(5)) return RandomPhrase(random);
+    if (random.OneIn(5)) return RandomLike(random);
     auto query = std::make_unique<Query>();
     query->word = RandomWord(random);
     return query;
@@ -612,9 +825,45 @@ std::vector<std::string> RunRound(const Round& round) {
                          ": " + query.Text() + "\n  expected" + expected + "\n  got     " + got);
         return true;
       };
+  // Where the ids agree, the hits of each record must cover what the reference says.
+  const auto find_hit_fault = [&](const Query& query) {
+    const Json report = server.Search(query.Text());
+    if (ErrorOf(report) != 0) return;
+    for (const Json& record : server.Fetch(report, {{"trace", 1}, {"columns", "body"}})) {
+      const uint32_t id = record.at("id");
+      const std::optional<Covered> expected = HitsOf(query, records[id - 1]);
+      if (!expected) continue;
+      Covered got;
+      for (const Json& point : record.at("columns").at(0).at("points")) {
+        constexpr int kTrailer = 0xFFFF;
+        if (point[0] == kTrailer) continue;
+        for (int i = 0; i < point[3].get<int>(); ++i) {
+          got.emplace(point[0].get<int>(), point[1].get<int>(), point[2].get<int>() + i);
+        }
+      }
+      if (got == *expected) continue;
+      const auto text = [](const Covered& covered) {
+        std::string listed;
+        for (const auto& [segment, sentence, position] : covered) {
+          listed += " " + std::to_string(segment) + "/" + std::to_string(sentence) + "/" +
+                    std::to_string(position);
+        }
+        return listed;
+      };
+      faults.push_back("seed " + std::to_string(round.seed) + " kind " +
+                       std::to_string(round.kind.code) + ": hits of record " + std::to_string(id) +
+                       " for " + query.Text() + "\n  expected" + text(*expected) + "\n  got     " +
+                       text(got));
+      return;
+    }
+  };
   const auto compare = [&](const std::set<uint32_t>& deleted) {
     for (const auto& query : queries) {
-      if (faults.size() < 12) find_fault(*query, deleted);
+      // Stored hits of 32-bit positions are not traced back as points.
+      const bool traces = round.kind.code != 11 && round.kind.code != 12;
+      if (faults.size() < 12 && !find_fault(*query, deleted) && deleted.empty() && traces) {
+        find_hit_fault(*query);
+      }
     }
   };
   compare({});

@@ -1,0 +1,114 @@
+// Operators at the edges that the random reference seldom reaches: operands that run out, excluded
+// operands of which some need a check, and hits whose rows outlive their nodes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_server.h"
+
+namespace {
+
+Json TextsCatalog(const std::vector<std::string>& texts, int positions = 7) {
+  Json lines = Json::array();
+  uint32_t n = 1;
+  for (const std::string& text : texts) lines.push_back({{"body", text}, {"n", n++}});
+  return {{"databases",
+           {{{"name", "d"},
+             {"default_column", "body"},
+             {"columns",
+              {{{"name", "body"}, {"type", "text"}, {"positions", positions}},
+               {{"name", "n"}, {"type", "int32"}}}},
+             {"records", lines}}}}};
+}
+
+struct Case {
+  const char* query;
+  IdList ids;
+};
+
+void ExpectIds(const TestServer& server, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const Json report = server.Search(c.query);
+    ASSERT_EQ(ErrorOf(report), 0) << c.query << ": " << PromptOf(report);
+    IdList ids = server.FetchIds(report);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.ids) << c.query;
+  }
+}
+
+// The points of a record's hits in its body, without the trailer.
+Json Points(const TestServer& server, const Json& report, uint32_t id) {
+  for (const Json& record : server.Fetch(report, {{"trace", 1}, {"columns", "body"}})) {
+    if (record.at("id") != id) continue;
+    Json points = record.at("columns").at(0).at("points");
+    points.erase(points.size() - 1);
+    return points;
+  }
+  return nullptr;
+}
+
+// An operator whose operands have all run out has simply come to its end; the search goes on.
+TEST(Operators, EndWithoutErrorWhenNoOperandHasARecordLeft) {
+  // "nu" stands only below every record of the others, which run out before it is reached.
+  const TestServer server(TextsCatalog({"nu", "nu ra", "ka ke", "ka", "ke ka mo"}));
+  ExpectIds(server, {
+                        {"nu AND (ka OR ke)", {}},
+                        {"nu AND (ka XOR mo)", {}},
+                        {"nu AND LIKE(ka ke mo, 2)", {}},
+                        {"nu AND (ka - ra)", {}},
+                        {"nu OR (ka XOR mo)", {1, 2, 3, 4}},
+                        {"nu OR LIKE(ka ke mo, 2)", {1, 2, 3, 5}},
+                        {"(ka OR ke) - nu", {3, 4, 5}},
+                        {"ra - (ka OR ke)", {2}},
+                        {"(ka XOR mo) XOR nu", {1, 2, 3, 4}},
+                    });
+}
+
+// An excluded operand that stands on the record excludes it, whatever the checks of the other
+// excluded operands say.
+TEST(Operators, ExcludeARecordThatAnyExcludedOperandHolds) {
+  const TestServer server(TextsCatalog({
+      "ka ke\nku",  // ke, and ku outside the title
+      "ka ko\nku",  // ku outside the title only
+      "ka ku ko",   // ku in the title
+      "ka mo",      // none of them
+      "ka\nke ku",  // ke and ku outside the title
+  }));
+  ExpectIds(server, {
+                        {"ka - ke - ku/TIT", {2, 4}},
+                        {"ka - ku/TIT - ke", {2, 4}},
+                        {"ka - ku/TIT - ke/TIT", {2, 4, 5}},
+                        {"ka - (ke OR ku/TIT)", {2, 4}},
+                        {"ka NOT ke NOT ku/TIT NOT mo", {2}},
+                        {"ka NOT/SEN ke NOT/SEN ku/TIT", {2, 4, 5}},
+                    });
+}
+
+// The rows of an operand that has run out stay with the hits that name them, also when the query
+// has more rows than 16 bits can number.
+TEST(Operators, HitsKeepTheirOwnRows) {
+  const TestServer server(TextsCatalog({"ka mo", "ka mo", "ka mo", "mo ke"}));
+  const Json found = server.Search("(ke OR ka) AND mo", {{"sort", "RELEVANCE"}});
+  ASSERT_EQ(ErrorOf(found), 0) << PromptOf(found);
+  EXPECT_EQ(Points(server, found, 4), "[[0, 0, 0, 2]]"_json);
+  for (const uint32_t id : {1u, 2u, 3u})
+    EXPECT_EQ(Points(server, found, id), "[[0, 0, 0, 2]]"_json);
+
+  // Each word of the expansion has a row, and the word behind them the row after.
+  constexpr int kRecords = 7, kWordsEach = 10000;
+  std::vector<std::string> texts = {"ka zq w7", "zq ka"};
+  for (int record = 0; record < kRecords; ++record) {
+    std::string& text = texts.emplace_back();
+    for (int i = 0; i < kWordsEach; ++i)
+      text += "w" + std::to_string(record * kWordsEach + i) + " ";
+  }
+  const TestServer wide(TextsCatalog(texts));
+  const Json report = wide.Search("w% OR zq", {{"sort", "RELEVANCE"}});
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(Points(wide, report, 2), "[[0, 0, 0, 1]]"_json);
+  EXPECT_EQ(Points(wide, report, 1), "[[0, 0, 1, 2]]"_json);
+  EXPECT_EQ(Points(wide, report, 9), "[[0, 0, 0, 10000]]"_json);
+}
+
+}  // namespace
