@@ -148,6 +148,33 @@ TEST(Fetch, RefusesWhatItCannotServe) {
   }
 }
 
+// An excerpt is a text of its own: what the kernel or the cache hands out stays whole for the
+// next record that shares it, and for the next fetch.
+TEST(Fetch, ShapesNoTextThatTheKernelOrTheCacheHolds) {
+  const TestServer server(NewsCatalog());
+  const Json found = server.Search("fox");
+  const Json whole = server.Fetch(found, {{"columns", "title,body"}});
+  server.Must({{"op", "cache_start"}, {"megabytes", 128}});
+  ASSERT_EQ(server.Must({{"op", "cache_load"}, {"database", "news"}, {"column", "DATA"}})["value"],
+            1);
+  for (const bool bypass_cache : {false, true}) {
+    for (const int lead : {0, 3, -1, int{YKS_LEAD_BEST_WINDOW}, int{YKS_LEAD_FRAGMENTS}}) {
+      const Json shaped = server.Fetch(found, {{"columns", "title,body"},
+                                               {"trace", 4},
+                                               {"length", 4},
+                                               {"lead", lead},
+                                               {"keep_lines", true},
+                                               {"bypass_cache", bypass_cache}});
+      ASSERT_EQ(shaped.size(), whole.size());
+      EXPECT_NE(shaped[0]["columns"][1]["text"], whole[0]["columns"][1]["text"]) << lead;
+      EXPECT_EQ(server.Fetch(found, {{"columns", "title,body"}, {"bypass_cache", bypass_cache}}),
+                whole)
+          << lead << bypass_cache;
+    }
+  }
+  server.Must({{"op", "cache_shut"}});
+}
+
 TEST(Direct, CutsTextsAndAnUnterminatedMarkerAndStopsWhenTold) {
   const TestServer server(NewsCatalog());
   struct Seen {
@@ -176,6 +203,12 @@ TEST(Direct, CutsTextsAndAnUnterminatedMarkerAndStopsWhenTold) {
   EXPECT_THAT(seen.texts, testing::ElementsAre("A fox...\0"s, "wild||||||||two////////lines",
                                                "An ow...\0"s, ""));
   EXPECT_EQ(YKF_RetrieveDBDirect(&request), 0);
+
+  // A name that fills its field is read no further than the field.
+  std::fill_n(request.database, YKS_NAME_SIZE, 'n');
+  std::fill_n(request.owner_name, YKS_NAME_SIZE, 'a');
+  EXPECT_EQ(YKF_RetrieveDBDirect(&request), 0);
+  EXPECT_EQ(Y_GetLastError(), YKE_NO_DATABASE);
 }
 
 }  // namespace

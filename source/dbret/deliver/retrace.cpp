@@ -37,8 +37,10 @@ int32_t HitRetrace(const tagYKS_RETRetrace& request, std::span<tagYKU_HitPoint> 
     HitTraceRun(env);
   }
   const std::vector<tagYKU_HitPoint> found = HitPointConvert(env.spans, env.text, request.trace);
-  std::copy(found.begin(), found.end(), points.begin());
-  return static_cast<int32_t>(found.size());
+  // Merged spans are never more than the hits, but the host's array is not to be trusted on that.
+  const size_t written = std::min(found.size(), points.size());
+  std::copy_n(found.begin(), written, points.begin());
+  return static_cast<int32_t>(written);
 }
 
 }  // namespace
