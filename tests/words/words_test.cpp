@@ -154,4 +154,23 @@ TEST(Words, RefuseQueriesThatNameNoWords) {
               ElementsAre("blue", "green", "red"));
 }
 
+// Marked forms come right after their plain word, without the mark and with it as attribute.
+TEST(Words, ListMarkedFormsAfterTheirPlainWord) {
+  const std::pair<int, std::vector<std::string>> kCases[] = {
+      {1, {"bill 2 3 0", "bill 2 2 1", "bob 1 1 0", "bob 1 1 1"}},
+      {4, {"bill 2 3 0", "bill 2 2 1", "bill 1 1 2", "bob 1 1 0", "bob 1 1 1"}}};
+  for (const auto& [mode, expected] : kCases) {
+    const Json body = {{"name", "body"}, {"type", "text"}, {"marked_forms", mode}};
+    const TestServer server(
+        Json{{"databases", Json::array({{{"name", "marked"},
+                                         {"default_column", "body"},
+                                         {"columns", Json::array({body})},
+                                         {"records", R"([{"body": "Bill bill Bob"},
+                                                                         {"body": "BILL ann"}])"_json}}})}});
+    EXPECT_THAT(Words(server, {{"database", "marked"}, {"query", "b%"}}),
+                ElementsAreArray(expected))
+        << mode;
+  }
+}
+
 }  // namespace
