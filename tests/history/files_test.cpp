@@ -132,6 +132,20 @@ TEST(StoredFiles, IncrementalResultKeepsItsRequestAndSegments) {
   EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
+// A section that would grow beyond where its offsets reach fails the read that would extend it,
+// and what was searched before stays readable.
+TEST(StoredFiles, ASectionBeyondItsOffsetsFailsTheReadThatWouldGrowIt) {
+  const TestServer server(Catalog());
+  const Json report = server.Search("red OR blue", {{"limit_records", 1}, {"record_limit", 3}});
+  const fs::path section = HistoryDir(server) / "1.SECT_1";
+  fs::resize_file(section, (uint64_t{1} << 32) - 64);  // sparse: it takes no room
+  const Json grown = server.Call({{"op", "fetch"}, {"result", 1}, {"first", 1}, {"count", 20}});
+  EXPECT_NE(grown["ok"], true) << grown.dump();
+  EXPECT_NE(ErrorOf(grown), 0);
+  EXPECT_EQ(server.FetchIds(report, {{"count", 2}}), (IdList{10, 9}));
+  fs::remove(section);
+}
+
 // Pages of an incremental result, read one after another, give every match once, also where a
 // page ends within a pass or a database.
 TEST(StoredFiles, PagesOfAnIncrementalResultGiveEveryMatchOnce) {
