@@ -39,7 +39,9 @@ bool HistRecordsCommit(HistHandle& handle, HistEntry& entry) {
   entry.has_sort = entry.sort_limit != 0;
   if (!HistRecordsSum(build.sections, entry)) return false;
   entry.delivered_count = entry.hit_total;
-  return FileWriteArray(handle.state->step, 0, std::span(build.sections));
+  const std::optional<uint32_t> offset = FileAppend(handle.state->step, std::span(build.sections));
+  entry.records_offset = offset.value_or(0);
+  return offset.has_value();
 }
 
 // The result is then the records that the sort kept, and no others.
