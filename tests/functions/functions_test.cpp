@@ -160,6 +160,12 @@ TEST_F(Functions, WordsOfTheIndex) {
   };
   ExpectIds(cases);
   ExpectError("SPELL(a,b)", 18531, "a,b");
+  // Forty groups of two spell out 2^40 words, which no query may hold.
+  std::string groups;
+  for (int i = 0; i < 40; ++i) groups += "{u,v}";
+  EXPECT_EQ(ErrorOf(server_->Search("SPELL(x" + groups + ")")), 17010);
+  const std::string long_options = "2:60:" + std::string(300, '0') + "50";
+  EXPECT_EQ(ErrorOf(server_->Search("INCLUDE(red car, " + long_options + ")")), 18531);
   ExpectError("title = NEAR(delta, x)", 18531, "NEAR(delta, x)");
 }
 

@@ -68,9 +68,11 @@ std::optional<SpellPattern> ReadPattern(std::string_view operand, Charset charse
 template <typename Visit>
 bool ForEachSpelling(const QueryNode& node, const SpellPattern& pattern, StepPoll& poll,
                      Visit&& visit) {
+  // More than any query may hold, and far from overflowing.
+  constexpr uint64_t kTooMany = uint64_t{1} << 48;
   uint64_t bytes = sizeof(std::string) + node.parsed.operand.text.size();
   for (const SpellPlace& place : pattern) {
-    bytes = std::min<uint64_t>(bytes * place.choices.size(), UINT32_MAX);
+    bytes = std::min(bytes * place.choices.size(), kTooMany);
   }
   QueryMemoryCharge(*node.eval.root, static_cast<size_t>(bytes));
   QueryMemoryCharge(*node.eval.root, 0);
