@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/test_modules.h"
 #include "support/test_server.h"
 
 namespace {
@@ -198,6 +199,19 @@ TEST_F(Functions, VariantsOfEveryTerm) {
   ExpectIds(broader, {{"variants", {"bt"}}});
   const Case antonyms[] = {{"hot", {5, 6}}};
   ExpectIds(antonyms, {{"variants", {"antonyms"}}});
+}
+
+// The module's cognates of a word stand beside it; without the module a word is only itself.
+TEST_F(Functions, CognatesOfTheLanguageModule) {
+  const Json cognates = {{"variants", {"cognates"}}};
+  {
+    const TestModules modules;
+    const Case cases[] = {{"car", {1, 2, 4}}, {"water", {5, 6}}, {"zebra", {8}}, {"red", {1}}};
+    ExpectIds(cases, cognates);
+    EXPECT_EQ(ErrorOf(server_->Search("boom", cognates)), 18913);
+  }
+  const Case cases[] = {{"car", {1}}, {"water", {6}}};
+  ExpectIds(cases, cognates);
 }
 
 }  // namespace
