@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/test_server.h"
@@ -181,6 +182,7 @@ enum class Form {
   kAndSentence,  // all in one sentence
   kAndSegment,   // all in one segment
   kPreSentence,  // in one sentence, each after the one before
+  kPreSegment,   // in one segment, each after the one before
   kPreNear,      // so, with `distance` words between each and the next
   kAndNear,      // two, either after the other, so
   kNotSentence,  // the first in a sentence without any of the others
@@ -231,6 +233,8 @@ std::string FormOperator(const Query& query) {
       return has_bound ? "AND" + query.unit_bound.Text() : "AND/SEG";
     case Form::kPreSentence:
       return "PRE/SEN";
+    case Form::kPreSegment:
+      return "PRE/SEG";
     case Form::kPreNear:
       return DistanceText(query, "PRE");
     case Form::kAndNear:
@@ -299,6 +303,10 @@ bool SameUnit(const Query& query, const Place& a, const Place& b) {
 
 // Whether `later` follows `earlier` in one sentence, as the form asks.
 bool Follows(const Query& query, const Place& earlier, const Place& later) {
+  if (query.form == Form::kPreSegment) {
+    return earlier.segment == later.segment && std::pair(earlier.sentence, earlier.position) <
+                                                   std::pair(later.sentence, later.position);
+  }
   if (!SameSentence(earlier, later) || earlier.position >= later.position) return false;
   return query.form == Form::kPreSentence ||
          Holds(later.position - earlier.position - 1, query.distance_rel, query.distance);
@@ -342,6 +350,7 @@ bool FormMatches(const Query& query, const Places& places) {
         return query.unit_bound.Admits(at) && AllIn(query, found, 1, at);
       });
     case Form::kPreSentence:
+    case Form::kPreSegment:
     case Form::kPreNear:
       return any_first([&](const Place& at) { return ChainFrom(query, found, 1, at); });
     case Form::kAndNear:

@@ -16,7 +16,8 @@ enum class Overlaps : uint8_t {
 
 // Adds a hit that does not start before the list's last, and answers whether the list grew. When
 // absorbing, hits that start together leave the first with the greater length, and one that starts
-// later and ends no later is counted as `absorbed` in its row. Equal hits are always one.
+// later and ends no later is counted as `absorbed` in its row, if that row has hits. Equal hits are
+// always one.
 inline bool HitAppend(RootQueryContext& root, std::vector<NodeHit>& merged, const NodeHit& hit,
                       Overlaps overlaps = Overlaps::kAbsorb) {
   if (!merged.empty()) {
@@ -27,8 +28,10 @@ inline bool HitAppend(RootQueryContext& root, std::vector<NodeHit>& merged, cons
     } else if (starts_with_last) {
       last.length = std::max(last.length, hit.length);
       return false;
-    } else if (EndOf(hit) <= EndOf(last)) {
-      ++root.rows[hit.row].hits.absorbed;
+    } else if (NodeHitList& producer = root.rows[hit.row].hits;
+               EndOf(hit) <= EndOf(last) && !producer.hits.empty()) {
+      // A row that keeps no hits of its own has none to give up, so the hit stays.
+      ++producer.absorbed;
       return false;
     }
   }
