@@ -47,7 +47,9 @@ Json Catalog() {
         {{"name", "th"}, {"kind", "thesaurus"}, {"records", thesaurus}},
         {{"name", "th2"},
          {"kind", "thesaurus"},
-         {"records", {{{"word", "car"}, {"BT", {"soup"}}}}}},
+         {"records",
+          {{{"word", "car"}, {"BT", {"soup"}}},
+           {{"word", "bus"}, {"BT", {std::string(1100, 'x'), "water"}}}}}},
         {{"name", "sy"},
          {"kind", "synonyms"},
          {"records", {{{"words", {"car", "auto"}}}, {{"words", {"water", "soup"}}}}}},
@@ -127,6 +129,9 @@ TEST_F(Functions, Comparisons) {
       {"title <= beta", {1, 2, 6}},
       {"title = be%", {2, 6}},
       {"day >= 2020.06.01", {3, 6}},
+      {"price = DATA(15)", {4}},
+      {"price > DATA(20)", {3, 6, 8}},
+      {"price <= DATA(10)", {1, 5}},
       {"day < 2020.01.20", {1, 5}},
       {"price = BETWEEN[10, 20]", {1, 2, 4}},
       {"price = BETWEEN(10, 20)", {4}},
@@ -184,6 +189,8 @@ TEST_F(Functions, Dictionaries) {
       {"ALLBT(car)", {2, 6}},
       {"ALLBT(vehicle)", {1, 6}},
       {"BT(car, th2)", {5}},
+      // A word too long to be listed is passed over.
+      {"BT(bus, th2)", {6}},
       // The dictionary that a function names stays for the later terms of the search.
       {"BT(car, th2) OR NT(car)", {5}},
   };
