@@ -108,6 +108,39 @@ TEST(Retrace, LeavesOutPointsThatAreNotInTheText) {
   EXPECT_EQ(Retraced(server, body, 3), Json::array());
 }
 
+// The host's array is read and written only as far as its count says.
+TEST(Retrace, StaysWithinThePointsItIsGiven) {
+  const tagYKU_HitPoint kUntouched{.stored = {7, 7, 7, 7}};
+  const std::string text = "ax\r\ncd ef";
+  const auto retrace = [&](uint32_t trace, int32_t count, std::vector<tagYKU_HitPoint> points) {
+    points.resize(4, kUntouched);
+    const tagYKS_RETRetrace request{.charset = Y_CHARSET_UTF8,
+                                    .text = text.data(),
+                                    .length = static_cast<int32_t>(text.size()),
+                                    .trace = trace,
+                                    .point_count = count};
+    const int32_t written = YKF_RetraceRetrievalHit(&request, points.data());
+    std::vector<std::vector<int>> seen;
+    for (const tagYKU_HitPoint& point : points) {
+      const auto& s = point.stored;
+      seen.push_back({written, s.unit, s.word, s.offset, s.length});
+    }
+    return seen;
+  };
+  using Seen = std::vector<std::vector<int>>;
+  EXPECT_EQ(retrace(1, -5, {}), Seen(4, {0, 7, 7, 7, 7}));
+  EXPECT_EQ(retrace(1, 3, {}), Seen(4, {3, 7, 7, 7, 7}));
+  // One hit over a line end would be two points of bytes, but there is room for one.
+  const tagYKU_HitPoint across{.stored = {0, 0, 0, 2}};
+  EXPECT_EQ(retrace(4, 1, {across}),
+            Seen({{1, 0, 0, 6, 0}, {1, 7, 7, 7, 7}, {1, 7, 7, 7, 7}, {1, 7, 7, 7, 7}}));
+  EXPECT_EQ(retrace(4, 2, {across, across}),
+            Seen({{2, 0, 0, 2, 0}, {2, 4, 0, 2, 0}, {2, 7, 7, 7, 7}, {2, 7, 7, 7, 7}}));
+  // A trailer of an old format holds no flags, and is no hit.
+  const tagYKU_HitPoint old_trailer{.trailer = {0xFFFFFFFF, 2, 0xFFFF}};
+  EXPECT_EQ(retrace(4, 3, {across, across, old_trailer})[0], std::vector<int>({2, 0, 0, 2, 0}));
+}
+
 TEST(Documents, AreMarkedInTheirTextWhenFiltered) {
   const char* html =
       "<h1>Fox news</h1><p>A <b>f</b>ox &amp; an owl sat in the long grass, waiting.</p>";
