@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "store/budget.h"
 #include "store/file_ops.h"
+#include "store/retcachefs.h"
 #include "support/test_server.h"
 
 namespace {
@@ -187,5 +189,60 @@ TEST(CacheLifecycle, LoadTellsItsProgressAndCanBeCancelled) {
   Calls cancelling{.answer_zero_at = 5};
   EXPECT_EQ(YKF_LoadRetrievalCache(&source, "DATA", Note, &cancelling), -1);
   EXPECT_EQ(cancelling.seen.size(), 5u);
+  server.Must({{"op", "cache_shut"}});
+}
+
+constinit int64_t now = 1'700'000'000;
+int64_t Now() { return now; }
+
+// Ages are read from the kit's clock, which the test moves on.
+class CacheIdle : public testing::Test {
+ protected:
+  CacheIdle() { Y_SetClock(Now); }
+  ~CacheIdle() override { Y_SetClock(nullptr); }
+  void Idle(int64_t seconds) {
+    now += seconds;
+    server.Must({{"op", "cache_idle"}});
+  }
+
+  TestServer server{Catalog()};
+};
+
+// Validation runs once a minute; the first idle call only starts its clock.
+TEST_F(CacheIdle, DropsAnEntryWhoseDatabaseChanged) {
+  Start(server);
+  const uint64_t empty = kvo::cache_budget.total;
+  server.Must({{"op", "cache_load"}, {"database", "shop"}, {"column", "DATA"}});
+  const uint64_t loaded = kvo::cache_budget.total;
+  EXPECT_GT(loaded, empty);
+  Idle(0);
+  server.Must({{"op", "delete"}, {"database", "shop"}, {"ids", {3}}});
+  Idle(59);
+  EXPECT_EQ(kvo::cache_budget.total, loaded);
+  Idle(1);
+  EXPECT_EQ(kvo::cache_budget.total, empty);
+  EXPECT_EQ(server.FetchIds(server.Search("pine", {{"sort", "n"}})),
+            (IdList{6, 9, 12, 15, 18, 21, 24, 27, 30}));
+  server.Must({{"op", "cache_shut"}});
+}
+
+// Under pressure the trim frees the files that only the cache refers to, and a stored result
+// whose file has gone is not used.
+TEST_F(CacheIdle, TrimsUnnamedFilesUnderPressure) {
+  Start(server);
+  const IdList expected = server.FetchIds(server.Search("(pine OR n > 20) NOT n > 25"));
+  for (int round = 0; round < 2; ++round) {
+    for (const char* query : {"pine OR n > 20", "(pine OR n > 20) NOT n > 25"}) {
+      server.Must({{"op", "remove"}, {"result", server.Search(query)["result"]}});
+    }
+  }
+  const size_t files = kvo::CacheFsCount().files;
+  EXPECT_GT(files, 0u);
+  const uint64_t configured = kvo::cache_budget.configured;
+  kvo::cache_budget.configured = (kvo::cache_budget.total + kvo::cache_budget.files) * 10 / 9;
+  Idle(1);
+  kvo::cache_budget.configured = configured;
+  EXPECT_LT(kvo::CacheFsCount().files, files);
+  EXPECT_EQ(server.FetchIds(server.Search("(pine OR n > 20) NOT n > 25")), expected);
   server.Must({{"op", "cache_shut"}});
 }
