@@ -45,7 +45,7 @@ Json Catalog(uint32_t seed) {
                         {{"name", "n"}, {"type", "int32"}},
                         {{"name", "day"}, {"type", "date"}},
                         {{"name", "tag"}, {"type", "string"}}};
-  return {{"users", {{{"name", "ann"}, {"history", kHistory}}}},
+  return {{"users", {{{"name", "ann"}, {"history", kHistory}, {"virtual_history", 20}}}},
           {"databases",
            {{{"name", "shop"},
              {"owner", "ann"},
@@ -83,7 +83,7 @@ Json SearchRequest(std::mt19937& random) {
   if (Number(random, 0, 2) == 0) request["sort"] = Pick(random, keys);
   if (Number(random, 0, 4) == 0) request["top"] = Number(random, 1, 8);
   if (Number(random, 0, 4) == 0) request["statistics"] = "SUM(n), COUNT(*)";
-  if (Number(random, 0, 5) == 0) request["history_mode"] = 0;
+  if (Number(random, 0, 5) == 0) request["history_mode"] = Number(random, -1, 0);
   return request;
 }
 
@@ -111,7 +111,7 @@ std::vector<Step> RandomRun(uint32_t seed, size_t count, bool restarts) {
           {Step::Kind::kRequest, searches[Number(random, 0, searches.size() - 1)], 0, seconds});
     } else if (choice < 16) {
       Json request;
-      switch (Number(random, 0, 4)) {
+      switch (Number(random, 0, 5)) {
         case 0:
           request = {{"op", "sort"}, {"sort", Pick(random, std::array{"n", "-day", "tag,-n"})}};
           break;
@@ -120,6 +120,9 @@ std::vector<Step> RandomRun(uint32_t seed, size_t count, bool restarts) {
           break;
         case 2:
           request = {{"op", "remove"}};
+          break;
+        case 3:
+          request = {{"op", Pick(random, std::array{"check", "resume"})}};
           break;
         default:
           request = {{"op", "fetch"},
@@ -194,7 +197,8 @@ std::vector<Json> Replies(uint32_t seed, const std::vector<Step>& steps, Setting
       continue;
     }
     Json reply = Comparable(server.Call(request));
-    if (request["op"] == "search" && reply.contains("result")) results.push_back(reply["result"]);
+    const bool makes_result = request["op"] == "search" || request["op"] == "resume";
+    if (makes_result && reply.value("ok", false)) results.push_back(reply["result"]);
     if (settings.history_on_disk && replies.empty()) start_cache();
     replies.push_back(step.compared ? reply : Json());
   }
