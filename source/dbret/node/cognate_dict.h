@@ -16,8 +16,10 @@ namespace kvo {
 // Stands beside the YKS_KIND_ kinds of dictionary databases.
 inline constexpr uint32_t kLanguageModuleKind = 0xFFFFFFFF;
 
-// The module's "OpenDict", "CognateWords" and "CloseDict"; docs/query-language.md has their
-// contract.
+// The module's "OpenDict", "CognateWords" and "CloseDict". OpenDict gives the module's dictionary
+// for a charset, or null with its error. CognateWords answers the cognates of a word as one text
+// parted by ';' or ',', or null: with the error 18912 the word has none, any other error stands.
+// tests/modules/LEXIMOD.cpp is a small such module.
 struct LanguageModule {
   void* (*open_dict)(int32_t charset, int32_t* error) = nullptr;
   const char* (*cognate_words)(void* dictionary, const char* word, uint32_t reserved, uint8_t flags,
