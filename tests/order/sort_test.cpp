@@ -84,15 +84,20 @@ TEST_P(SortPaths, ALargeResultIsMergedInPartsAndCutToALargeTop) {
 std::atomic<int> file_calls;
 int failing_call;
 std::atomic<int> files_created;
+constexpr int kNoCall = -1;
+std::atomic<int> failed_call;
 
 int CountFileCall(Y_FileCall call, const char*) {
   files_created += call == Y_FILE_CALL_CREATE;
-  return ++file_calls != failing_call;
+  if (++file_calls != failing_call) return 1;
+  failed_call = call;
+  return 0;
 }
 
 // The reply to a request whose n-th file call fails; none does when n is 0.
 Json CallFailingAt(const TestServer& server, const Json& request, int n) {
   file_calls = files_created = 0;
+  failed_call = kNoCall;
   failing_call = n;
   Y_SetFileHook(CountFileCall);
   const Json reply = server.Call(request);
@@ -142,6 +147,10 @@ TEST(Sort, WhicheverFileCallFailsTheOrderAndItsKeysStayTogether) {
       EXPECT_THAT(KeyRows(server, report), ElementsAre("1|10", "2|20", "3|30"));
       EXPECT_EQ(HistoryFiles(server), files);
     } else {
+      // Only closing a file after all was written, or tidying up after the new order was stored,
+      // may fail without harm.
+      EXPECT_THAT(failed_call.load(),
+                  testing::AnyOf(kNoCall, Y_FILE_CALL_CLOSE, Y_FILE_CALL_DELETE));
       EXPECT_THAT(server.FetchIds(report), ElementsAre(2, 1, 3));
       EXPECT_THAT(KeyRows(server, report), ElementsAre("1|30", "2|20", "3|10"));
     }
