@@ -216,3 +216,36 @@ TEST(MemoryFile, AgreesWithoutAnyRoom) {
 }
 
 }  // namespace
+
+// A file with two names is two files to whoever writes or creates under either name.
+TEST(MemoryFile, SharedFileStaysWhatItWasUnderItsOtherName) {
+  const CacheFs cache(1000);
+  const kvo::CacheFileOps& ops = kvo::MemoryFileOps();
+  const std::string first = cache.Path("1/1.SECT_1");
+  const std::string second = cache.Path("1/2.SECT_1");
+  const auto write = [&](tagHYFILE* file, const std::string& text) {
+    EXPECT_EQ(ops.write(file, text.data(), text.size()), text.size());
+    EXPECT_EQ(ops.close(file), 1);
+  };
+  const auto text_of = [&](const std::string& path) {
+    std::string text;
+    for (const std::byte byte : Contents(ops, path)) text += static_cast<char>(byte);
+    return text;
+  };
+  write(ops.create(first.c_str(), Y_FILE_UPDATE), std::string(5000, 'a'));
+  ASSERT_TRUE(kvo::MemFileRegister(second, kvo::MemFileSeal(first)));
+
+  tagHYFILE* changed = ops.open(second.c_str(), Y_FILE_UPDATE);
+  ASSERT_TRUE(ops.seek(changed, 4999));
+  write(changed, "b");
+  EXPECT_EQ(text_of(first), std::string(5000, 'a'));
+  EXPECT_EQ(text_of(second), std::string(4999, 'a') + "b");
+
+  write(ops.create(first.c_str(), Y_FILE_UPDATE), "c");
+  EXPECT_EQ(text_of(first), "c");
+  EXPECT_EQ(text_of(second), std::string(4999, 'a') + "b");
+
+  EXPECT_EQ(ops.delete_file(second.c_str()), 1);
+  EXPECT_EQ(ops.open(second.c_str(), Y_FILE_READ), nullptr);
+  EXPECT_EQ(text_of(first), "c");
+}

@@ -40,7 +40,8 @@ Json Catalog(uint32_t seed) {
     record["tag"] = Pick(random, kTags);
     records.push_back(record);
   }
-  const Json columns = {{{"name", "body"}, {"type", "text"}},
+  // Without weights in the index, a full ranking reads each record's weight, which the cache keeps.
+  const Json columns = {{{"name", "body"}, {"type", "text"}, {"weight_bytes", seed % 2 == 0}},
                         {{"name", "title"}, {"type", "text"}},
                         {{"name", "n"}, {"type", "int32"}},
                         {{"name", "day"}, {"type", "date"}},
@@ -83,6 +84,7 @@ Json SearchRequest(std::mt19937& random) {
   if (Number(random, 0, 2) == 0) request["sort"] = Pick(random, keys);
   if (Number(random, 0, 4) == 0) request["top"] = Number(random, 1, 8);
   if (Number(random, 0, 4) == 0) request["statistics"] = "SUM(n), COUNT(*)";
+  if (Number(random, 0, 3) == 0) request["ranking_mode"] = Number(random, 0, 5);
   if (Number(random, 0, 5) == 0) request["history_mode"] = Number(random, -1, 0);
   return request;
 }
