@@ -128,8 +128,11 @@ TEST_P(SortPaths, RunFilesGiveTheSameOrderAndNeverStay) {
   server.Must(Request("sort", report, {{"sort", "LIFO"}}));
   const Hits before = HitsOf(server, report);
   for (const int n : {calls / 8, calls / 2, calls * 7 / 8}) {
-    EXPECT_NE(ErrorOf(CallFailingAt(server, request, n)), 0) << n;
+    // On several threads the n-th call may be any, also one whose failure does no harm.
+    const bool failed = ErrorOf(CallFailingAt(server, request, n)) != 0;
+    EXPECT_TRUE(failed || failed_call == Y_FILE_CALL_CLOSE) << n << " " << failed_call;
     EXPECT_EQ(HistoryFiles(server), files);
+    if (!failed) server.Must(Request("sort", report, {{"sort", "LIFO"}}));
     EXPECT_EQ(HitsOf(server, report), before);
   }
 }
