@@ -246,3 +246,37 @@ TEST_F(CacheIdle, TrimsUnnamedFilesUnderPressure) {
   EXPECT_EQ(server.FetchIds(server.Search("(pine OR n > 20) NOT n > 25")), expected);
   server.Must({{"op", "cache_shut"}});
 }
+
+// A catalog loaded again may take a right away or give a database other records. The cache
+// outlives neither.
+std::vector<Json> AcrossReloads(bool cache) {
+  const auto catalog = [](bool granted, const char* word) {
+    Json with = Catalog();
+    with["databases"][0]["records"][2]["body"] = word;
+    with["users"] = {{{"name", "bob"}, {"grants", {{{"on", "shop"}}}}},
+                     {{"name", "admin"}, {"administrator", true}}};
+    if (!granted) with["users"][0]["grants"] = Json::array();
+    return with;
+  };
+  TestServer server(catalog(true, "pine wood"));
+  if (cache) {
+    EXPECT_EQ(Start(server), 96);
+  }
+  std::vector<Json> replies;
+  const auto search = [&] {
+    for (int twice = 0; twice < 2; ++twice) {
+      Json reply = server.Search("pine NOT n > 20", {{"sort", "-n"}});
+      replies.push_back({reply.value("hits", -1), ErrorOf(reply)});
+      if (reply.value("hits", 0) > 0) replies.push_back(server.FetchIds(reply));
+    }
+  };
+  search();
+  server.home().Load(catalog(true, "stone"));
+  search();
+  server.home().Load(catalog(false, "stone"));
+  search();
+  if (cache) server.Must({{"op", "cache_shut"}});
+  return replies;
+}
+
+TEST(CacheLifecycle, OutlivesNoReload) { EXPECT_EQ(AcrossReloads(true), AcrossReloads(false)); }
