@@ -501,16 +501,54 @@ void CoverAll(Covered& covered, const Found& found) {
   for (const Place* place : found) Cover(covered, *place);
 }
 
+// Whether the index keeps the unit in which the operands of PRE/SEN or PRE/SEG must stand. Where it
+// does not, they stand in order over the whole text.
+bool KeepsUnitOf(const Query& query, const UnitKind& kind) {
+  return query.form == Form::kPreSentence ? kind.has_sentences || kind.has_segments
+                                          : kind.has_segments;
+}
+
+// The hits of PRE/SEN and PRE/SEG: in each unit where the operands stand in order, all of theirs.
+// Over the whole text, those of each operand from the first that follows the first of the one
+// before.
+void CoverInOrder(Covered& covered, const Query& query, const UnitKind& kind,
+                  std::vector<Found> found) {
+  if (KeepsUnitOf(query, kind)) {
+    for (const Place* at : found.front()) {
+      if (!ChainFrom(query, found, 1, *at)) continue;
+      for (const Found& part : found) {
+        for (const Place* place : part) {
+          const bool is_in_unit = query.form == Form::kPreSentence ? SameSentence(*at, *place)
+                                                                   : at->segment == place->segment;
+          if (is_in_unit) Cover(covered, *place);
+        }
+      }
+    }
+    return;
+  }
+  const Place* previous = nullptr;
+  for (Found& part : found) {
+    std::sort(part.begin(), part.end());  // the places of a record are in the order of the text
+    const auto first = std::find_if(part.begin(), part.end(), [&](const Place* place) {
+      return previous == nullptr || Follows(query, *previous, *place);
+    });
+    if (first == part.end()) return;
+    previous = *first;
+    CoverAll(covered, Found(first, part.end()));
+  }
+}
+
 // What a record's hits must cover, where that is settled: the words where they stand, all that
-// the operands which hold the record have, only the first operand's under a NOT, and under a form
-// that asks for a shared unit, the words in the units that they share. Where the hits are a matter
-// of which chain of words is taken (PRE, distances, gaps), nothing is settled.
-std::optional<Covered> HitsOf(const Query& query, const Places& places) {
+// the operands which hold the record have, only the first operand's under a NOT, under a form
+// that asks for a shared unit the words in the units that they share, and under PRE/SEN and
+// PRE/SEG those of CoverInOrder. Where the hits are a matter of which chain of words is taken
+// (distances, gaps), nothing is settled.
+std::optional<Covered> HitsOf(const Query& query, const Places& places, const UnitKind& kind) {
   using Kind = Query::Kind;
   Covered covered;
   const auto join = [&](const Query& operand) {
     if (!Matches(operand, places)) return true;
-    const std::optional<Covered> more = HitsOf(operand, places);
+    const std::optional<Covered> more = HitsOf(operand, places, kind);
     if (more) covered.insert(more->begin(), more->end());
     return more.has_value();
   };
@@ -565,6 +603,10 @@ std::optional<Covered> HitsOf(const Query& query, const Places& places) {
     case Form::kXorSentence:
     case Form::kXorSegment:
       for (const Found& part : found) CoverAll(covered, part);
+      return covered;
+    case Form::kPreSentence:
+    case Form::kPreSegment:
+      CoverInOrder(covered, query, kind, found);
       return covered;
     default:
       return std::nullopt;
@@ -840,15 +882,20 @@ std::vector<std::string> RunRound(const Round& round) {
     if (ErrorOf(report) != 0) return;
     for (const Json& record : server.Fetch(report, {{"trace", 1}, {"columns", "body"}})) {
       const uint32_t id = record.at("id");
-      const std::optional<Covered> expected = HitsOf(query, records[id - 1]);
+      const std::optional<Covered> expected = HitsOf(query, records[id - 1], round.kind);
       if (!expected) continue;
       Covered got;
       for (const Json& point : record.at("columns").at(0).at("points")) {
-        constexpr int kTrailer = 0xFFFF;
-        if (point[0] == kTrailer) continue;
-        for (int i = 0; i < point[3].get<int>(); ++i) {
-          got.emplace(point[0].get<int>(), point[1].get<int>(), point[2].get<int>() + i);
-        }
+        // A point of this unit holds a position of 32 bits in the next two words; two of them
+        // begin the trailer.
+        constexpr int kWide = 0xFFFF;
+        if (point[0] == kWide && point[1] == kWide) continue;
+        const bool is_wide = point[0] == kWide;
+        const int segment = is_wide ? 0 : point[0].get<int>();
+        const int sentence = is_wide ? 0 : point[1].get<int>();
+        const int position =
+            is_wide ? point[1].get<int>() << 16 | point[2].get<int>() : point[2].get<int>();
+        for (int i = 0; i < point[3].get<int>(); ++i) got.emplace(segment, sentence, position + i);
       }
       if (got == *expected) continue;
       const auto text = [](const Covered& covered) {
@@ -868,9 +915,7 @@ std::vector<std::string> RunRound(const Round& round) {
   };
   const auto compare = [&](const std::set<uint32_t>& deleted) {
     for (const auto& query : queries) {
-      // Stored hits of 32-bit positions are not traced back as points.
-      const bool traces = round.kind.code != 11 && round.kind.code != 12;
-      if (faults.size() < 12 && !find_fault(*query, deleted) && deleted.empty() && traces) {
+      if (faults.size() < 12 && !find_fault(*query, deleted) && deleted.empty()) {
         find_hit_fault(*query);
       }
     }

@@ -74,12 +74,31 @@ bool TakeSpannedRows(Meeting& meeting, const QueryNode& node) {
   return meeting.taken.size() > before_unit;
 }
 
+// Whether one hit of each operand follows that of the one before in the unit. The parties are left
+// as they were.
+bool HasRow(Meeting& meeting, const Pairing& pairing) {
+  if (meeting.parties.front().here.empty()) return false;
+  const NodeHit* hit = meeting.parties.front().here.data();
+  for (const Party& party : meeting.parties.subspan(1)) {
+    hit = FindFollower(*hit, party.here, pairing);
+    if (hit == nullptr) return false;
+  }
+  return true;
+}
+
+// Without a distance or a span, a unit of the text in which the operands stand in order has all
+// their hits in it to show. Over the whole text, only those from the first row on.
 bool TakeUnit(Meeting& meeting, const QueryNode& node) {
   const Restrictions& asked = node.restrictions;
   const auto is_in_place = [&](const NodeHit& hit) { return Admits(asked.position, hit.position); };
   if (asked.position_on_operand && !Narrow(meeting.parties.front(), is_in_place)) return false;
   if (asked.span.is_set) return TakeSpannedRows(meeting, node);
-  return TakeRows(meeting, {.distance = DistanceOf(node), .longest_hit = meeting.longest_hit});
+  const Pairing pairing{.distance = DistanceOf(node), .longest_hit = meeting.longest_hit};
+  const bool is_unit = meeting.unit_mask != 0 || meeting.by_attribute;
+  if (!is_unit || pairing.distance.is_set) return TakeRows(meeting, pairing);
+  if (!HasRow(meeting, pairing)) return false;
+  MeetingTakeUnit(meeting);
+  return true;
 }
 
 }  // namespace
