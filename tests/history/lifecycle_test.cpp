@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
 #include "history/history_files.h"
+#include "history/rethistkit.h"
 
 namespace {
 
@@ -151,6 +153,43 @@ TEST(History, TheCacheKeepsNewHistoriesInMemory) {
   EXPECT_EQ(Number(server.Search("green")), 1);
   EXPECT_TRUE(fs::exists(head_path));
   EXPECT_EQ(IdsOr(server, 1), (IdList{3, 6, 9}));
+}
+
+// Stopping the back-end that keeps histories in memory, while requests hold their users and use
+// their lists, frees nothing under them: each opening either finds its history or fails.
+TEST(History, TheMemoryBackEndStopsWhileHandlesUseIt) {
+  const TestServer server(Catalog());
+  std::atomic<bool> is_done = false;
+  std::vector<std::thread> workers;
+  std::vector<std::atomic<int>> openings(3);
+  for (size_t w = 0; w < openings.size(); ++w) {
+    workers.emplace_back([&, w] {
+      tagYKS_UserDict record{};
+      record.history = 3;
+      while (!is_done) {
+        // Two users share a thread's rounds, so that nodes are shared between threads too.
+        const uint32_t user = 900 + static_cast<uint32_t>(w % 2);
+        const kvo::HistHandlePtr handle =
+            kvo::HistHandleOpenNew(user, record, kvo::HistSharing::kOneThread);
+        if (handle) {
+          EXPECT_NE(handle->new_number, kvo::kNoResult);
+          ++openings[w];
+        }
+        EXPECT_FALSE(kvo::HistHandleOpen(user, 1));  // nothing is ever committed
+      }
+    });
+  }
+  const auto fewest = [&] {
+    return std::min({openings[0].load(), openings[1].load(), openings[2].load()});
+  };
+  for (int round = 0; round < 200 || (fewest() < 100 && round < 1000000); ++round) {
+    ASSERT_TRUE(kvo::HistMemInit(true));
+    kvo::HistMemFree();
+  }
+  is_done = true;
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_GE(fewest(), 100);
+  EXPECT_EQ(IdsOr(server, Number(server.Search("green"))), (IdList{3, 6, 9}));
 }
 
 // A request may read the user's own results while it builds one, on threads or not, and requests

@@ -13,16 +13,18 @@ namespace {
 // With so many results in memory, further users get a "HEAD" file.
 constexpr size_t kMemoryEntryLimit = 65536;
 
+// The table of users lasts as long as the process: a request may hold a user's node while the cache
+// is shut, and the node must outlive it.
 struct HistMemState {
   Mutex mutex{OrUnwind(Y_CreateCritMutex())};
   std::unordered_map<uint32_t, HistUserNode> users;
   std::atomic<size_t> entries_held = 0;
-  bool is_enabled = false;
+  std::atomic<bool> is_enabled = false;
 };
 
 std::atomic<HistMemState*> g_state;
 
-// Made when it is first needed, which is again after the cache has been shut.
+// Made when it is first needed.
 HistMemState& State() {
   HistMemState* state = g_state.load();
   if (state != nullptr) return *state;
@@ -39,16 +41,21 @@ HistUser Refer(HistUserNode& node) {
 
 bool HistMemInit(bool enable) {
   return Guarded(false, [&] {
-    State().is_enabled |= enable;
+    if (enable) State().is_enabled = true;
     return true;
   });
 }
 
+// Each list is dropped under its user's lock, so a request that is using it finishes that step
+// first. A request that holds the user on finds no history in memory afterwards, and fails.
 void HistMemFree() {
-  const std::unique_ptr<HistMemState> state(g_state.exchange(nullptr));
-  if (!state) return;
-  for (const auto& [user, node] : state->users) {
-    if (node.memory_list) HistLeftoversDelete(node.memory_list->directory);
+  if (g_state.load() == nullptr) return;
+  State().is_enabled = false;
+  for (const HistUser& user : HistUsersAll()) {
+    const MutexLock lock(user->mutex.get());
+    if (!user->memory_list) continue;
+    HistLeftoversDelete(user->memory_list->directory);
+    HistMemRemoveUser(*user);
   }
 }
 
