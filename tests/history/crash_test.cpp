@@ -1,8 +1,10 @@
 // A process that dies in the middle of storing a result keeps every result that it had reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <set>
 #include <string_view>
 
 #include "history/history_files.h"
@@ -31,6 +33,15 @@ int FailsAtCall(Y_FileCall, const char* path) {
   if (--g_calls_left != 0) return 1;
   g_is_dead = true;
   return 0;
+}
+
+std::set<std::string> FileNames(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  if (!std::filesystem::exists(directory)) return names;
+  for (const auto& file : std::filesystem::directory_iterator(directory)) {
+    names.insert(file.path().filename().string());
+  }
+  return names;
 }
 
 struct Reported {
@@ -97,6 +108,8 @@ TEST(Crash, AFailedFileCallFailsTheRequestOrHarmsNothing) {
   bool has_failed = true;
   for (int call = 1; has_failed && call < 500; ++call) {
     const Query& query = queries[call % queries.size()];
+    const std::set<std::string> names_before = FileNames(HistoryDir(server));
+    const Bytes head_before = ReadBytes(HistoryDir(server) / "HEAD");
     g_calls_left = call;
     g_is_dead = false;
     Y_SetFileHook(FailsAtCall);
@@ -110,7 +123,17 @@ TEST(Crash, AFailedFileCallFailsTheRequestOrHarmsNothing) {
                 report["hits"])
           << "failed at call " << call;
     } else {
+      // Nothing of the failed result is left behind, listed or not. (A result beyond the most kept,
+      // which an earlier eviction failed to remove, may go.)
       EXPECT_NE(ErrorOf(report), 0);
+      const std::set<std::string> names = FileNames(HistoryDir(server));
+      EXPECT_TRUE(
+          std::includes(names_before.begin(), names_before.end(), names.begin(), names.end()))
+          << "failed at call " << call;
+      if (head_before.size() >= 72) {
+        const Bytes head = ReadBytes(HistoryDir(server) / "HEAD");
+        EXPECT_LE(U16(head, 60), U16(head_before, 60)) << "failed at call " << call;
+      }
     }
     for (const Reported& result : reported) {
       EXPECT_EQ(IdsOr(server, result.number), result.ids)

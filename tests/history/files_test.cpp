@@ -208,6 +208,46 @@ TEST(StoredFiles, VirtualResultsAreListedInTheirRing) {
   EXPECT_EQ(server.FetchIds(number), (IdList{2, 4, 6, 8, 10}));
 }
 
+// Entry word 56 says that every section has weights; word 60 that each section carries the form
+// bits of its kind, which a weighted list of triples does not. Neither spares the weighing of an
+// index object's pages before a sort by relevance: its result has both.
+TEST(StoredFiles, EntryTellsWhetherSectionsAreWeightedAndMarked) {
+  const TestServer server(Catalog());
+  const fs::path dir = HistoryDir(server);
+  struct Case {
+    std::string query;
+    Json extra;
+    uint32_t all_weighted;
+    uint32_t marked;
+    bool is_index_object;
+  };
+  const Json incremental = {{"limit_records", 1}, {"record_limit", 3}};
+  const std::vector<Case> cases = {
+      {"red", Json::object(), 1, 1, true},            // an index object is no list of triples
+      {"red OR green", Json::object(), 1, 0, false},  // a list of triples with weights
+      {"red OR green", incremental, 1, 0, false},     // segments with weights
+  };
+  for (const Case& each : cases) {
+    const Json report = server.Search(each.query, each.extra);
+    ASSERT_EQ(report["ok"], true) << report.dump();
+    const Bytes head = ReadBytes(dir / "HEAD");
+    const size_t entry = kHeader + kEntry * (U16(head, 60) - 1);
+    ASSERT_EQ(U16(head, entry), report["result"].get<int>());
+    EXPECT_EQ(U32(head, entry + 56), each.all_weighted) << each.query << each.extra;
+    EXPECT_EQ(U32(head, entry + 60), each.marked) << each.query << each.extra;
+    const Bytes step = ReadBytes(dir / (std::to_string(U16(head, entry)) + ".STEP"));
+    EXPECT_EQ((U32(step, U32(head, entry + 12) + 8) & 32) != 0, each.is_index_object);
+    if (!each.all_weighted) continue;
+
+    server.Must({{"op", "sort"}, {"result", report["result"]}, {"sort", "relevance"}});
+    const Json records = server.Fetch(report, {{"count", 100}});
+    ASSERT_FALSE(records.empty());
+    EXPECT_FLOAT_EQ(records[0]["weight"].get<float>(), 1.0f) << each.query;
+    const Bytes sorted = ReadBytes(dir / "HEAD");
+    EXPECT_GT(F32(sorted, entry + 64), 0.0f) << each.query;
+  }
+}
+
 // An index object makes the pages of its records when they are read, and is not the form of a
 // database with deleted records, whose index still names them.
 TEST(StoredFiles, IndexObjectPagesAreMadeWhenReadAndDeletedRecordsStayOut) {

@@ -51,6 +51,10 @@ std::span<T> AsFarAsHeld(const HistCursor& cursor, uint32_t index, std::span<T> 
 // A stored weight may carry a mark in its sign. One that is no number comes of damage.
 float PlainWeight(float weight) { return std::isfinite(weight) ? std::fabs(weight) : 0; }
 
+bool IsWeighedOnReading(const HistDatabaseRecord& section) {
+  return section.is_weighted && (section.flags & kSectionIndexObject) != 0;
+}
+
 bool LoadSection(HistHandle& handle, const HistDatabaseRecord& section, Watch& watch) {
   HistCursor cursor{handle, section};
   if (&Enter(cursor) != &kIndexObjectForm || !section.is_weighted) return true;
@@ -143,12 +147,16 @@ std::optional<std::vector<HistTermGroup>> HistSectReadDb(HistHandle& handle,
   return groups;
 }
 
+bool HistWeightsArePending(std::span<const HistDatabaseRecord> sections) {
+  return std::any_of(sections.begin(), sections.end(), IsWeighedOnReading);
+}
+
 bool HistResultLoad(HistHandle& handle, const HistDatabaseRecord* section, Watch& watch) {
   if (!HistHandleIsSound(handle)) return false;
-  if (handle.entry.weights_computed || handle.entry.is_unweighted) return true;
   if (section != nullptr) return LoadSection(handle, *section, watch);
   const std::optional<std::vector<HistDatabaseRecord>> sections = HistRecordsLoad(handle);
   if (!sections) return false;
+  if (!HistWeightsArePending(*sections)) return true;
   for (const HistDatabaseRecord& each : *sections) {
     if (!LoadSection(handle, each, watch)) return false;
   }

@@ -42,6 +42,9 @@ std::optional<size_t> HistCursorRead(HistCursor& cursor, uint32_t index, std::sp
 // Works out the weights that the result, or one of its sections, has not needed yet, so that the
 // entry has the highest. Threads may each take a section.
 bool HistResultLoad(HistHandle& handle, const HistDatabaseRecord* section, Watch& watch);
+// Whether some section's weights are made only as its records are read, as an index object's are.
+// Neither word of the entry tells: both are set for a result of such sections alone.
+bool HistWeightsArePending(std::span<const HistDatabaseRecord> sections);
 
 // A new delivered order is gathered beside the old one, which holds until HistHandleFlush.
 // Writes stored positions at `index` (from 0) of the new order. Any thread may.

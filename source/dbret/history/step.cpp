@@ -13,6 +13,12 @@ namespace {
 
 uint32_t SaturatedSum(uint32_t a, uint32_t b) { return a + std::min(b, UINT32_MAX - a); }
 
+bool HasFormFlags(const HistDatabaseRecord& section) {
+  const uint32_t marks =
+      section.is_weighted ? kSectionNotPlain : kSectionNotPlain | kSectionUnweighted;
+  return (section.flags & marks) != 0;
+}
+
 // Puts the table into stored order, and counts each section's share of it.
 bool HistRecordsTriplesLoad(HistHandle& handle) {
   HistReadState& read = handle.state->read;
@@ -153,13 +159,13 @@ bool HistRecordsSum(std::span<const HistDatabaseRecord> sections, HistEntry& ent
   entry.hit_total = HistPlaces(sections).total();
   if (entry.hit_total == UINT32_MAX) return Fail(ErrorCode::kFileTooLarge);
   entry.term_bytes = entry.term_count = entry.term_groups = entry.estimated_total = 0;
-  entry.is_unweighted = entry.weights_computed = true;
+  entry.has_form_flags = true;
+  entry.weights_computed = !sections.empty();
   entry.is_exhausted = entry.is_incremental;
   entry.evaluated_count = entry.is_incremental ? entry.hit_total : 0;
   for (const HistDatabaseRecord& section : sections) {
-    if (section.is_weighted) entry.is_unweighted = false;
-    if (section.is_weighted && (section.flags & kSectionIndexObject))
-      entry.weights_computed = false;
+    if (!HasFormFlags(section)) entry.has_form_flags = false;
+    if (!section.is_weighted) entry.weights_computed = false;
     if (section.resume_below != kNoRecord) entry.is_exhausted = false;
     entry.highest_weight = std::max(entry.highest_weight, section.highest_weight);
     entry.largest_hit_size = std::max(entry.largest_hit_size, section.largest_hit_size);

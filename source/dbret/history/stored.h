@@ -64,8 +64,10 @@ struct HistEntry {
   uint16_t highest_sequence = 0;
   uint32_t sorted_by_relevance = 0;
   uint32_t relevance_tracking = 0;
-  uint32_t weights_computed = 0;
-  uint32_t is_unweighted = 0;  // no section has weights to sort by
+  uint32_t weights_computed = 0;  // every section has weights, or they have been made since
+  // Every section carries the form bits of its kind: one with weights is no list of triples, and
+  // one without is marked unweighted or is no such list.
+  uint32_t has_form_flags = 0;
   float highest_weight = 0;
   uint32_t is_complete = 0;   // within the result limit, so it may be sorted
   uint16_t vector_files = 0;  // 0, 1 or 2

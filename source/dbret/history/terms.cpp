@@ -78,7 +78,7 @@ bool HistTermsCommit(HistHandle& handle, HistEntry& entry) {
   entry.order_offset = *offset;
   entry.hit_total = entry.delivered_count = terms.count;
   entry.word_charset = terms.charset;
-  entry.is_unweighted = true;
+  entry.has_form_flags = true;
   return true;
 }
 

@@ -65,8 +65,7 @@ bool LoadSections(ResultSort& sort) {
 }
 
 bool MakeWeightsFinal(ResultSort& sort) {
-  const HistEntry& entry = sort.history.entry;
-  if (!sort.goal.spec.uses_relevance || entry.weights_computed || entry.is_unweighted) return true;
+  if (!sort.goal.spec.uses_relevance || !HistWeightsArePending(sort.sections)) return true;
   const auto load = [&](size_t index) {
     return HistResultLoad(sort.history, &sort.sections[index], sort.watch);
   };
