@@ -41,7 +41,9 @@ ExitStatus LoadCommand(const Arguments& arguments) {
   const LoadResult result = Load(PathOf(arguments.home), PathOf(arguments.catalog),
                                  on_terminal ? ShowProgress : LoadObserver());
   if (result.ok) return kDone;
-  std::cerr << (on_terminal ? "\r\x1B[K" : "") << result.fault << '\n';
+  std::cerr << (on_terminal ? "\r\x1B[K" : "") << result.fault << '\n'
+            << "Nothing was loaded. Mend the file and load again; docs/catalog.md describes the "
+               "catalog and its records.\n";
   return kRefused;
 }
 
