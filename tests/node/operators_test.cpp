@@ -112,3 +112,38 @@ TEST(Operators, HitsKeepTheirOwnRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record that every record's operand holds is held twice where another operand stands on it,
+// however the XOR is bracketed and whether it asks for a shared sentence. A FREC counts the
+// occurrences of a phrase, not of its words.
+TEST(Operators, CountEveryHolderOfARecord) {
+  for (const int positions : {1, 7}) {
+    const TestServer server(
+        TextsCatalog({"ka ke ka ke. mo", "ka ke. ke ka", "mo nu", "ke ka"}, positions));
+    ExpectIds(server, {
+                          {"ka XOR %", {3}},
+                          {"ka XOR % XOR %", {}},
+                          {"(ka XOR %) XOR %", {}},
+                          {"ka XOR/SEN %", {3}},
+                          {"mo XOR (% NOT ka)", {1}},
+                          {"\"ka ke\"/FREC>1", {1}},
+                          {"\"ka ke\"/FREC=1", {2}},
+                          {"\"ke ka\"/FREC<2", {1, 2, 4}},
+                      });
+  }
+}
+
+// Where the operands of PRE stand in order in a sentence, all their hits in it are shown; over
+// the whole text, those from the first row on.
+TEST(Operators, ShowTheHitsOfPreInTheUnitsWhereItHolds) {
+  const std::string text = "ka ke ka. ke ka";
+  const TestServer by_sentence(TextsCatalog({text}, 7));
+  EXPECT_EQ(Points(by_sentence, by_sentence.Search("ke PRE/SEN ka"), 1),
+            "[[0, 0, 0, 3], [0, 1, 0, 2]]"_json);
+  const TestServer by_text(TextsCatalog({text}, 1));
+  EXPECT_EQ(Points(by_text, by_text.Search("ke PRE/SEN ka"), 1), "[[0, 0, 1, 4]]"_json);
+}
+
+}  // namespace

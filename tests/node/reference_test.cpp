@@ -141,10 +141,16 @@ struct Word {
   Rel frequency_rel = Rel::kGreaterEqual;
   int frequency = 0;  // none
 
+  // A text that ends in '%' stands for every word that begins with the rest.
+  bool Names(const std::string& word) const {
+    if (text.empty() || text.back() != '%') return word == text;
+    return word.compare(0, text.size() - 1, text, 0, text.size() - 1) == 0;
+  }
+
   std::vector<const Place*> In(const Places& places) const {
     std::vector<const Place*> found;
     for (const Place& place : places) {
-      if (place.word == text && bound.Admits(place)) found.push_back(&place);
+      if (Names(place.word) && bound.Admits(place)) found.push_back(&place);
     }
     const bool is_often =
         frequency == 0 || Holds(static_cast<int>(found.size()), frequency_rel, frequency);
@@ -639,10 +645,18 @@ Failure FailureOf(const Query& query, const UnitKind& kind, const std::vector<Pl
   for (size_t i = 0; i < query.parts.size(); ++i) {
     for (const Word& word : query.parts[i].words) {
       if (!Unservable(word.bound, kind)) continue;
+      // A wildcard that names no word of the index is not looked at further, which is doubtful.
+      const bool names_nothing =
+          word.text.back() == '%' &&
+          std::none_of(records.begin(), records.end(), [&](const Places& places) {
+            return std::any_of(places.begin(), places.end(),
+                               [&](const Place& place) { return word.Names(place.word); });
+          });
       const bool may_be_passed =
-          i > 0 && (query.form == Form::kNotSentence || query.form == Form::kNotSegment) &&
-          std::none_of(records.begin(), records.end(),
-                       [&](const Places& places) { return !query.parts[0].In(places).empty(); });
+          names_nothing ||
+          (i > 0 && (query.form == Form::kNotSentence || query.form == Form::kNotSegment) &&
+           std::none_of(records.begin(), records.end(),
+                        [&](const Places& places) { return !query.parts[0].In(places).empty(); }));
       (may_be_passed ? failure.may : failure.must) = true;
     }
   }
@@ -722,8 +736,22 @@ Word RandomWord(Random& random) {
 }
 
 // The operands of a form are different words, since one word in one place does not meet itself.
-Alternatives RandomPart(Random& random, std::set<std::string>& taken) {
+// Now and then the last is all the words that begin with a letter, which may be most of them.
+Alternatives RandomPart(Random& random, std::set<std::string>& taken, bool is_last) {
   Alternatives part;
+  if (is_last && random.OneIn(4)) {
+    Word word = RandomWord(random);
+    word.text = word.text.substr(0, 1) + "%";
+    word.frequency = 0;
+    const auto is_named = [&](const std::string& other) { return word.Names(other); };
+    if (std::none_of(taken.begin(), taken.end(), is_named)) {
+      for (const char* other : kWords) {
+        if (word.Names(other)) taken.insert(other);
+      }
+      part.words.push_back(word);
+      return part;
+    }
+  }
   const uint32_t words = random.OneIn(4) ? 2 : 1;
   while (part.words.size() < words) {
     Word word = RandomWord(random);
@@ -738,7 +766,9 @@ std::unique_ptr<Query> RandomForm(Random& random) {
   query->form = static_cast<Form>(random.Below(static_cast<uint32_t>(Form::kCount)));
   const size_t parts = query->form != Form::kAndNear && random.OneIn(3) ? 3 : 2;
   std::set<std::string> taken;
-  while (query->parts.size() < parts) query->parts.push_back(RandomPart(random, taken));
+  while (query->parts.size() < parts) {
+    query->parts.push_back(RandomPart(random, taken, query->parts.size() + 1 == parts));
+  }
   static constexpr Rel kDistances[] = {Rel::kLessEqual, Rel::kEqual, Rel::kGreaterEqual};
   query->distance_rel = kDistances[random.Below(3)];
   query->distance = static_cast<int>(random.Below(3));
