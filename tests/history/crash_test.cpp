@@ -143,4 +143,32 @@ TEST(Crash, AFailedFileCallFailsTheRequestOrHarmsNothing) {
   EXPECT_FALSE(has_failed);
 }
 
+// A section of one database that cannot be stored fails the whole request: it does not report
+// the other database's records as the result.
+TEST(Crash, AFailedSectionWriteFailsTheRequest) {
+  const TestServer server({{"users", {{{"name", "ann"}, {"history", kKept}}}},
+                           {"databases", {Colours("d1", 10), Colours("d2", 7)}}});
+  ASSERT_EQ(server.Search("red")["ok"], true);
+  g_directory = HistoryDir(server).string();
+  const Json both = {{"databases", {"d1", "d2"}}};
+  int failures = 0;
+  for (int call = 1; call < 500; ++call) {
+    g_calls_left = call;
+    g_is_dead = false;
+    Y_SetFileHook(FailsAtCall);
+    const Json report = server.Search("red OR green", both);
+    Y_SetFileHook(nullptr);
+    if (!g_is_dead) break;
+    if (report["ok"] != true) {
+      ++failures;
+      continue;
+    }
+    EXPECT_EQ(report["hits"], 11) << "failed at call " << call;  // 6 of 10 and 5 of 7
+    for (const Json& entry : report["entries"]) {
+      EXPECT_EQ(entry["error"], 0) << "failed at call " << call << ": " << entry.dump();
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
 }  // namespace

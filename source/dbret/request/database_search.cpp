@@ -123,6 +123,11 @@ bool OfferToSort(const SearchPlan& plan, std::span<HistTriple> triples, uint32_t
   return section.best && SortWorkAddEntries(*section.best, section.record, triples, plan.watch);
 }
 
+bool IsStoringFailure(int32_t code) {
+  return code == Y_ERROR_FILE_CREATE || code == Y_ERROR_FILE_WRITE || code == Y_ERROR_FILE_SEEK ||
+         code == Y_ERROR_FILE_TOO_LARGE;
+}
+
 bool BuildIntoHistory(RootQueryContext& root, uint32_t hits_before, BuiltSection& section) {
   const SearchContext& context = root.search;
   HistDatabaseRecord& record = section.record;
@@ -169,7 +174,11 @@ std::optional<BuiltSection> DatabaseSectionBuild(SearchContext& context, uint32_
   if (TakeCachedSection(root, section)) return section;
 
   ScopeExit discard([&] { SectionDiscard(*context.history, context.sequence); });
-  if (!BuildIntoHistory(root, hits_before, section)) return std::nullopt;
+  if (!BuildIntoHistory(root, hits_before, section)) {
+    // A section that could not be stored leaves the result short: the whole request fails.
+    if (IsStoringFailure(Y_GetLastError())) HistHandleSetError(*context.history);
+    return std::nullopt;
+  }
   discard.Dismiss();
   return section;
 }
