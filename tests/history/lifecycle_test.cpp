@@ -192,6 +192,9 @@ TEST(History, TheMemoryBackEndStopsWhileHandlesUseIt) {
   EXPECT_EQ(IdsOr(server, Number(server.Search("green"))), (IdList{3, 6, 9}));
 }
 
+// A thread group serves one request at a time and refuses another with this code.
+constexpr int kGroupBusy = 18897;
+
 // A request may read the user's own results while it builds one, on threads or not, and requests
 // of different users run side by side.
 TEST(History, RequestsReadTheirOwnUsersResults) {
@@ -207,7 +210,11 @@ TEST(History, RequestsReadTheirOwnUsersResults) {
       workers.emplace_back([&, w] {
         const Json& who = w % 2 == 0 ? both : bob;
         for (int round = 0; round < 5; ++round) {
-          const Json report = server.Search(w % 2 == 0 ? "@1 AND green" : "@1 AND blue", who);
+          // The workers share one thread group: a request that finds it busy is made again.
+          Json report;
+          do {
+            report = server.Search(w % 2 == 0 ? "@1 AND green" : "@1 AND blue", who);
+          } while (ErrorOf(report) == kGroupBusy);
           found[w] = report["ok"] == true ? IdsOr(server, report["result"], w % 2 == 0 ? "" : "bob")
                                           : IdList{static_cast<uint32_t>(ErrorOf(report))};
         }
