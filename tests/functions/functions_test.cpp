@@ -37,10 +37,14 @@ Json Catalog() {
                         {{"name", "price"}, {"type", "int32"}},
                         {{"name", "day"}, {"type", "date"}}};
   // car has the broader term vehicle, vehicle machine, and machine car again.
-  const Json thesaurus = {{{"word", "car"}, {"BT", {"vehicle"}}, {"NT", {"taxi"}}},
-                          {{"word", "vehicle"}, {"BT", {"machine"}}},
-                          {{"word", "machine"}, {"BT", {"car", "cold"}}},
-                          {{"word", "auto"}, {"RT", {"car"}}, {"UF", {"color"}}}};
+  const Json thesaurus = {
+      {{"word", "car"}, {"BT", {"vehicle"}}, {"NT", {"taxi"}}},
+      {{"word", "vehicle"}, {"BT", {"machine"}}},
+      {{"word", "machine"}, {"BT", {"car", "cold"}}},
+      {{"word", "auto"}, {"RT", {"car"}}, {"UF", {"color"}}},
+      {{"word", "soup"}, {"PT", {"water"}}, {"AB", {"hot"}}, {"ABF", {"items"}}, {"LE", {"zebra"}}},
+      {{"word", "taxi"}, {"NT", {"cost"}}},
+      {{"word", "cost"}, {"NT", {"taxi", "email"}}}};
   return {
       {"databases",
        {{{"name", "d"}, {"default_column", "body"}, {"columns", columns}, {"records", Records()}},
@@ -188,6 +192,13 @@ TEST_F(Functions, Dictionaries) {
       {"AT(cold)", {5}},
       {"ALLBT(car)", {2, 6}},
       {"ALLBT(vehicle)", {1, 6}},
+      {"PT(soup)", {6}},
+      {"AB(soup)", {5}},
+      {"ABF(soup)", {8}},
+      {"LE(soup)", {8}},
+      {"LE(car)", {}},
+      {"ALLNT(car)", {3, 6, 8}},
+      {"ALLNT(taxi)", {6, 8}},  // the word itself, met again, is not its own variant
       {"BT(car, th2)", {5}},
       // A word too long to be listed is passed over.
       {"BT(bus, th2)", {6}},
@@ -197,6 +208,30 @@ TEST_F(Functions, Dictionaries) {
   ExpectIds(cases);
   ExpectError("ST(car, th)", 18539, "ST");
   ExpectError("BT(car, nowhere)", 18584, "nowhere");
+}
+
+// Word retrieval lists the whole hierarchy depth first, each word with its level: a word met
+// again is listed again, but not followed again.
+TEST_F(Functions, HierarchiesListEachWordWithItsLevel) {
+  const auto words = [](const std::string& query) {
+    const Json report = server_->Must({{"op", "words"}, {"database", ""}, {"query", query}});
+    std::vector<std::string> lines;
+    for (const Json& record : server_->Fetch(report)) {
+      const Json& columns = record.at("columns");
+      lines.push_back(columns.at(0).at("text").get<std::string>() + " " +
+                      columns.at(3).at("text").get<std::string>());
+    }
+    return lines;
+  };
+  using testing::ElementsAre;
+  EXPECT_THAT(words("ALLBT(car, th)"),
+              ElementsAre("car 0", "vehicle 1", "machine 2", "car 3", "cold 3"));
+  EXPECT_THAT(words("ALLBT(mach%, th)"),
+              ElementsAre("machine 0", "car 1", "vehicle 2", "machine 3", "cold 1"));
+  EXPECT_THAT(words("ALLNT(car, th)"),
+              ElementsAre("car 0", "taxi 1", "cost 2", "taxi 3", "email 3"));
+  EXPECT_THAT(words("BT(car, th)"), ElementsAre("vehicle 0"));
+  EXPECT_THAT(words("ALLBT(nothing, th)"), ElementsAre());
 }
 
 TEST_F(Functions, VariantsOfEveryTerm) {
