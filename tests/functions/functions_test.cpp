@@ -3,15 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "functions/id_cases.h"
 #include "support/test_modules.h"
-#include "support/test_server.h"
 
 namespace {
-
-struct Case {
-  const char* query;
-  IdList ids;
-};
 
 // Record 7 is deleted, so no query finds it.
 Json Records() {
@@ -71,19 +66,10 @@ class Functions : public testing::Test {
   }
 
   static void ExpectIds(std::span<const Case> cases, const Json& extra = Json::object()) {
-    for (const auto& [query, ids] : cases) {
-      try {
-        EXPECT_EQ(server_->Ids(query, extra), ids) << query;
-      } catch (const std::exception& failure) {
-        ADD_FAILURE() << query << ": " << failure.what();
-      }
-    }
+    ::ExpectIds(*server_, cases, extra);
   }
-
   static void ExpectError(const std::string& query, int code, const std::string& prompt) {
-    const Json reply = server_->Search(query);
-    EXPECT_EQ(ErrorOf(reply), code) << query;
-    EXPECT_EQ(PromptOf(reply), prompt) << query;
+    ::ExpectError(*server_, query, code, prompt);
   }
 
   static TestServer* server_;

@@ -2,14 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/test_server.h"
+#include "functions/id_cases.h"
 
 namespace {
-
-struct Case {
-  const char* query;
-  IdList ids;
-};
 
 // A word joined by "_" is one word of the list and several words of the text.
 Json Catalog() {
@@ -40,20 +35,9 @@ class Include : public testing::Test {
     server_ = nullptr;
   }
 
-  static void ExpectIds(std::span<const Case> cases) {
-    for (const auto& [query, ids] : cases) {
-      try {
-        EXPECT_EQ(server_->Ids(query), ids) << query;
-      } catch (const std::exception& failure) {
-        ADD_FAILURE() << query << ": " << failure.what();
-      }
-    }
-  }
-
+  static void ExpectIds(std::span<const Case> cases) { ::ExpectIds(*server_, cases); }
   static void ExpectError(const std::string& query, int code, const std::string& prompt) {
-    const Json reply = server_->Search(query);
-    EXPECT_EQ(ErrorOf(reply), code) << query;
-    EXPECT_EQ(PromptOf(reply), prompt) << query;
+    ::ExpectError(*server_, query, code, prompt);
   }
 
   static TestServer* server_;
