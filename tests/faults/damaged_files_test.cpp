@@ -177,16 +177,8 @@ class DamagedFiles : public ::testing::Test {
     return damages;
   }
 
-  TestServer server_{faults::NewsCatalog()};
-};
-
-TEST_F(DamagedFiles, GiveAnErrorOrAHarmlessAnswer) {
-  const std::vector<Damage> damages = Damages();
-  ASSERT_GT(damages.size(), 300u);
-  Watchdog watchdog;
-  const IdList expected = server_.Ids(kQuery);
-  for (const Damage& damage : damages) {
-    watchdog.Start(damage.name);
+  // Stores the result, puts the damaged file in place and reads it back through every export.
+  void Replay(const Damage& damage) const {
     FreshHistory();
     const int result = StoreResult(damage.incremental);
     ASSERT_NE(result, 0) << damage.name;
@@ -196,8 +188,55 @@ TEST_F(DamagedFiles, GiveAnErrorOrAHarmlessAnswer) {
     ReadBack(result, damage.name);
     const faults::SeamCounts seen = faults::Disarm();
     EXPECT_LE(seen.largest_asked, faults::kHugeBytes) << damage.name;
+  }
+
+  TestServer server_{faults::NewsCatalog()};
+};
+
+std::string FromHex(std::string_view hex) {
+  std::string bytes;
+  for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+    bytes += char(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16));
+  }
+  return bytes;
+}
+
+// Damage that fuzzing found, as the file held it.
+struct FoundDamage {
+  const char* name;
+  const char* file;
+  bool incremental;
+  const char* hex;
+};
+
+constexpr FoundDamage kFound[] = {
+    // The request was run again with a null query.
+    {"stored request without its query", "1.DESC", true,
+     "00000000c804000002020000000000000100ffff010001000000000003ff3f00000000000000000100000003"
+     "000000800100000000000d00000004000100000001000000890100ffff010001000000000003ff3f00000000"
+     "0001000000890100ffff0100110000000000002c000400000004000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000636363630000000000000000000000000000000000000000000000000000000000"
+     "00000000000000000000000000000000000000000000000000000000000000000003ff3f0000000000000000"
+     "017b0000000000000300000080010000000000000d000000040001000100000003001600"},
+};
+
+TEST_F(DamagedFiles, GiveAnErrorOrAHarmlessAnswer) {
+  const std::vector<Damage> damages = Damages();
+  ASSERT_GT(damages.size(), 300u);
+  Watchdog watchdog;
+  const IdList expected = server_.Ids(kQuery);
+  for (const Damage& damage : damages) {
+    watchdog.Start(damage.name);
+    Replay(damage);
     FreshHistory();
     EXPECT_EQ(server_.Ids(kQuery), expected) << "after " << damage.name;
+  }
+}
+
+TEST_F(DamagedFiles, FoundByFuzzing) {
+  for (const FoundDamage& found : kFound) {
+    Replay({found.file, found.incremental, FromHex(found.hex), found.name});
   }
 }
 

@@ -121,6 +121,8 @@ bool TakeRequest(std::string_view rest, StoredRequest& stored) {
       !TakeMembers(rest, request) || (block_size != 0 && !TakeMembers(rest, block.emplace()))) {
     return false;
   }
+  // Only a request with a query and a database is ever stored; anything else is damage.
+  if (request.query == nullptr || request.database_count < 1) return false;
   request.threads = 0;
   request.statistics = nullptr;
   if (block) block->column[YKS_NAME_SIZE - 1] = '\0';
