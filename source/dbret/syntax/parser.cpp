@@ -235,11 +235,14 @@ bool ParseExpression(Parser& parser) {
 
 std::optional<QueryTree> QueryExprCompile(std::string_view text, Charset charset,
                                           uint32_t depth_limit, QuerySyntax syntax) {
-  Parser parser{.state = {.text = ScannableText(text),
-                          .scan_charset = charset != kNoCharset ? charset : ProcessCharset(),
-                          .source_charset = charset,
-                          .syntax = syntax},
-                .depth_limit = depth_limit != 0 ? depth_limit : kUnlimited};
+  // Filled member by member: when memory runs out within an aggregate initialisation, GCC 12
+  // destroys the text that it had made twice.
+  Parser parser;
+  parser.state.text = ScannableText(text);
+  parser.state.scan_charset = charset != kNoCharset ? charset : ProcessCharset();
+  parser.state.source_charset = charset;
+  parser.state.syntax = syntax;
+  parser.depth_limit = depth_limit != 0 ? depth_limit : kUnlimited;
   if (!ParseExpression(parser)) return std::nullopt;
   return std::move(parser.tree);
 }
