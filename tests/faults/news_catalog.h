@@ -44,8 +44,11 @@ inline Json NewsCatalog() {
   const Json terms = Json::array({{{"word", "car"}, {"BT", {"vehicle"}}, {"NT", {"taxi"}}},
                                   {{"word", "apple"}, {"BT", {"fruit"}}, {"RT", {"pear"}}}});
   return {
-      {"users",
-       Json::array({{{"name", "admin"}, {"administrator", true}, {"virtual_history", 20}}})},
+      {"users", Json::array({{{"name", "admin"}, {"administrator", true}, {"virtual_history", 20}},
+                             {{"name", "eve"},
+                              {"history", 1},
+                              {"virtual_history", 4},
+                              {"grants", Json::array({{{"on", "news"}}})}}})},
       {"databases", Json::array({{{"name", "news"},
                                   {"default_column", "body"},
                                   {"columns", columns},

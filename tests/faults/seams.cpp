@@ -1,8 +1,10 @@
 #include "faults/seams.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "jxrkit.h"
 
@@ -44,9 +46,12 @@ bool MayAllocate(size_t size) {
 
 int KitMemoryHook(size_t size) { return MayAllocate(size) ? 1 : 0; }
 
-int KitFileHook(Y_FileCall, const char*) {
+char failed_call[Y_PATH_SIZE + 16];
+
+int KitFileHook(Y_FileCall call, const char* path) {
   if (!armed) return 1;
   if (file_calls++ == failing_file_call_index) {
+    std::snprintf(failed_call, sizeof failed_call, "%d %s", int(call), path ? path : "");
     ++refused;
     return 0;
   }
@@ -75,13 +80,18 @@ void Arm(long failing_allocation, long failing_file_call) {
   largest = 0;
   failing_allocation_index = failing_allocation;
   failing_file_call_index = failing_file_call;
+  failed_call[0] = '\0';
   armed = true;
 }
 
 SeamCounts Disarm() {
   armed = false;
-  return {allocations.load(), file_calls.load(), refused.load(), largest.load()};
+  return {allocations.load(), file_calls.load(), refused.load(), largest.load(), failed_call};
 }
+
+Unarmed::Unarmed() : was_armed_(std::exchange(armed, false)) {}
+
+Unarmed::~Unarmed() { armed = was_armed_; }
 
 size_t LiveBlocks() { return Y_MemTracePrint() + size_t(live_news.load()); }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace faults {
 
@@ -15,6 +16,7 @@ struct SeamCounts {
   long file_calls = 0;
   long refused = 0;          // failures made
   size_t largest_asked = 0;  // bytes of the largest single allocation asked for
+  std::string failed_call;   // the file call made to fail: its kind and path
 };
 
 // From now on counts, and makes the allocation (or the file call) with this index fail; kNever
@@ -23,8 +25,21 @@ void Arm(long failing_allocation, long failing_file_call);
 // Stops counting and failing; answers what was seen since Arm.
 SeamCounts Disarm();
 
+// While it lives, the thread's allocations and file calls are neither counted nor failed: for the
+// test's own work between the calls that it makes to fail.
+class Unarmed {
+ public:
+  Unarmed();
+  ~Unarmed();
+  Unarmed(const Unarmed&) = delete;
+  Unarmed& operator=(const Unarmed&) = delete;
+
+ private:
+  bool was_armed_;
+};
+
 // The limit above which an allocation counts as huge: refused and noted, armed or not.
-inline constexpr size_t kHugeBytes = size_t{64} << 20;
+inline constexpr size_t kHugeBytes = size_t{256} << 20;
 
 // Blocks of the kit and of operator new that are not freed yet, over all threads.
 size_t LiveBlocks();

@@ -104,11 +104,15 @@ HistHandle::~HistHandle() {
   if (new_number == kNoResult) return;
   state->step.reset();
   const MutexLock lock(state->user->mutex.get());
-  if (state->build.is_committed) {
-    HistEvictForCommitted(*this);
-  } else {
-    HistStemDelete(directory, state->build.stem);
-  }
+  // A destructor must not unwind: when memory runs out here, the eviction waits for the next
+  // commit, and the stem's files for the leftovers' deletion.
+  Quietly([&] {
+    if (state->build.is_committed) {
+      HistEvictForCommitted(*this);
+    } else {
+      HistStemDelete(directory, state->build.stem);
+    }
+  });
   std::erase(state->user->reserved_numbers, new_number);
 }
 
