@@ -147,3 +147,19 @@ TEST(Operators, ShowTheHitsOfPreInTheUnitsWhereItHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A restriction that the index cannot serve fails the search before a wildcard is looked up, so
+// also where the wildcard names no word of the index.
+TEST(Operators, RefuseAnUnservableRestrictionOnAWildcardThatNamesNothing) {
+  constexpr int kNoPositionUnit = 18028;
+  const TestServer server(TextsCatalog({"ka ke. mo\nnu"}, 5));  // segments, no sentences
+  for (const char* query :
+       {"zz/SEN=1", "r%/SEN=1", "k%/SEN=1", "ka AND/SEN=1 r%", "\"r% ka\"/SEN=1"}) {
+    EXPECT_EQ(ErrorOf(server.Search(query)), kNoPositionUnit) << query;
+  }
+  ExpectIds(server, {{"r%/SEN=0", {}}, {"k%/SEN=0", {1}}, {"r%/SEG=1", {}}});
+}
+
+}  // namespace

@@ -645,18 +645,10 @@ Failure FailureOf(const Query& query, const UnitKind& kind, const std::vector<Pl
   for (size_t i = 0; i < query.parts.size(); ++i) {
     for (const Word& word : query.parts[i].words) {
       if (!Unservable(word.bound, kind)) continue;
-      // A wildcard that names no word of the index is not looked at further, which is doubtful.
-      const bool names_nothing =
-          word.text.back() == '%' &&
-          std::none_of(records.begin(), records.end(), [&](const Places& places) {
-            return std::any_of(places.begin(), places.end(),
-                               [&](const Place& place) { return word.Names(place.word); });
-          });
       const bool may_be_passed =
-          names_nothing ||
-          (i > 0 && (query.form == Form::kNotSentence || query.form == Form::kNotSegment) &&
-           std::none_of(records.begin(), records.end(),
-                        [&](const Places& places) { return !query.parts[0].In(places).empty(); }));
+          i > 0 && (query.form == Form::kNotSentence || query.form == Form::kNotSegment) &&
+          std::none_of(records.begin(), records.end(),
+                       [&](const Places& places) { return !query.parts[0].In(places).empty(); });
       (may_be_passed ? failure.may : failure.must) = true;
     }
   }

@@ -7,6 +7,7 @@
 #include "node/phrase_node.h"
 #include "node/phrase_reading.h"
 #include "node/range_node.h"
+#include "node/restrictions.h"
 #include "node/word_forms.h"
 
 namespace kvo {
@@ -229,6 +230,8 @@ bool PhraseNodeInit(QueryNode& node) {
   }
   if (cut.terms().empty()) return EmptyTermNode(node, text);
   if (WordHasWildcard(text, search.database.charset)) {
+    // What the index cannot serve fails also a pattern that names none of its words.
+    if (!NodePosUnitCheck(node, node.eval.column->dict.unit_kind)) return false;
     return PhraseWildcardSplit(node, text, cut.terms());
   }
   return ReadingInit(node, ReadPhrase(node, text, cut.terms(), InnerWildcards::kJoin));

@@ -14,13 +14,21 @@ namespace {
 // From this version of the lexical analysis on, a word of letters or digits takes one position.
 constexpr uint32_t kWholeWordsVersion = 4;
 
-// The node's children are the same words with the rarest first.
+// Where the rarest two words are alike, two of them say no more than one.
+constexpr uint32_t kLeadOfUnlike = 2;
+constexpr uint32_t kLeadOfAlike = 3;
+
+// The node's children are the same words with the rarest first. The rarest of them, the lead,
+// first meet on a record and stand there as in the phrase, before the others are looked for.
 struct Phrase {
   std::vector<QueryNode*> words;
   std::vector<SequenceWord> sequence;  // one for each
   bool is_variable = false;
   uint32_t steps = 0;
-  std::vector<NodeHit> extended;  // for following words of variable length
+  std::vector<NodeHit> extended;            // for following words of variable length
+  uint32_t lead_count = 0;                  // of the children; 0: no lead
+  std::vector<QueryNode*> lead_words;       // in the order of the phrase
+  std::vector<SequenceWord> lead_sequence;  // one for each
 };
 
 // ---- Preparing ----
@@ -60,17 +68,50 @@ void RegisterPhrase(QueryNode& node, std::string label, size_t first_word_row) {
   LinkRows(node, row.linked_rows);
 }
 
+// How many of the rarest children lead. Words in which the phrase is fixed length only.
+uint32_t PhraseLeadCount(std::span<const QueryNode* const> children) {
+  if (children.size() <= kLeadOfUnlike) return 0;
+  const EvaluationPart& rarest = children[0]->eval;
+  const EvaluationPart& next = children[1]->eval;
+  const bool are_unlike = rarest.estimate != next.estimate ||
+                          rarest.bounds.low != next.bounds.low || rarest.bounds.low == kNoRecord;
+  if (are_unlike) return kLeadOfUnlike;
+  return children.size() > kLeadOfAlike ? kLeadOfAlike : 0;
+}
+
+void PhraseLeadSet(Phrase& phrase, std::span<const QueryNode* const> children) {
+  phrase.lead_count = phrase.is_variable ? 0 : PhraseLeadCount(children);
+  const std::span<const QueryNode* const> lead = children.first(phrase.lead_count);
+  for (size_t i = 0; i < phrase.words.size(); ++i) {
+    if (std::find(lead.begin(), lead.end(), phrase.words[i]) == lead.end()) continue;
+    phrase.lead_words.push_back(phrase.words[i]);
+    phrase.lead_sequence.push_back(phrase.sequence[i]);
+  }
+}
+
 // ---- Matching ----
 
-bool ReadWordHits(Phrase& phrase, RecordId record) {
-  for (size_t i = 0; i < phrase.words.size(); ++i) {
-    QueryNode& word = *phrase.words[i];
+bool ReadWordHits(std::span<QueryNode* const> words, std::span<SequenceWord> sequence,
+                  RecordId record) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    QueryNode& word = *words[i];
     if (!NodeCheck(word, true, true)) return false;
     const NodeHitList* list = word.eval.hits;
     if (list == nullptr || !list->is_valid || list->record != record) return false;
-    phrase.sequence[i].hits = list->hits;
+    sequence[i].hits = list->hits;
   }
   return true;
+}
+
+// Whether the lead words stand on the record at their distances in the phrase at least once.
+bool LeadWordsMeet(Phrase& phrase, RecordId record) {
+  if (!ReadWordHits(phrase.lead_words, phrase.lead_sequence, record)) return false;
+  bool is_met = false;
+  FindSequence(phrase.lead_sequence, [&](const NodeHit&) {
+    is_met = true;
+    return false;
+  });
+  return is_met;
 }
 
 // Lengthens each of `starts` by every hit that begins within it or at most `gap` positions later.
@@ -106,7 +147,7 @@ void FindVariableSequence(Phrase& phrase, std::vector<NodeHit>& found) {
 
 // Builds the node's hits on a record that has all the words.
 bool PhraseCheckSequence(QueryNode& node, Phrase& phrase, RecordId record) {
-  if (!ReadWordHits(phrase, record)) return false;
+  if (!ReadWordHits(phrase.words, phrase.sequence, record)) return false;
   NodeHitList& list = *node.eval.hits;
   list.hits.clear();
   if (phrase.is_variable) {
@@ -128,7 +169,17 @@ bool PhraseCheckSequence(QueryNode& node, Phrase& phrase, RecordId record) {
 
 RecordId FindOccurrence(QueryNode& node, RecordId target, bool& ok) {
   Phrase& phrase = node.state.As<Phrase>();
+  const std::span<QueryNode* const> lead = std::span(node.children).first(phrase.lead_count);
   while (target != kNoRecord && NodeMayGoOn(node, phrase.steps, ok)) {
+    if (!lead.empty()) {
+      if (!OperandsAgree(lead, target, ok)) continue;
+      if (!LeadWordsMeet(phrase, target)) {
+        if (node.eval.root->error) return NodeFail(node, ok);
+        --target;
+        continue;
+      }
+    }
+    // The lead words stand on the target already, and do not move.
     if (!OperandsAgree(node.children, target, ok)) continue;
     if (PhraseCheckSequence(node, phrase, target)) return target;
     if (node.eval.root->error) return NodeFail(node, ok);
@@ -171,6 +222,7 @@ bool PhraseNodeOpen(QueryNode& node, std::vector<QueryNode*> words, std::string 
   for (const QueryNode* word : words) phrase.sequence.push_back({.offset = word->eval.unit_offset});
   phrase.words = std::move(words);
   phrase.is_variable = is_variable;
+  PhraseLeadSet(phrase, node.children);
   EvaluationPart& eval = node.eval;
   eval.type = QueryNodeType::kPhrase;
   eval.unit_kind = eval.column->dict.unit_kind;
