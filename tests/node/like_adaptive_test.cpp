@@ -1,0 +1,71 @@
+// A LIKE under a sort that wants only the best few records grows stricter as it finds them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/test_server.h"
+
+namespace {
+
+// Records 8 down to 1, which the search looks at in that order.
+const std::vector<std::string> kTexts = {
+    "ka ke mo",    // 1: all words in a sentence
+    "mo ka ke",    // 2: all words in a sentence
+    "ka ke mo",    // 3: all words in a sentence
+    "ka. ke. mo",  // 4: all words, each in a sentence of its own
+    "ke mo",       // 5: two words
+    "ka ke. mo",   // 6: all words, not in one sentence
+    "ka mo",       // 7: two words
+    "ka ke",       // 8: two words
+};
+
+Json Catalog() {
+  Json lines = Json::array();
+  uint32_t n = 1;
+  for (const std::string& text : kTexts) lines.push_back({{"body", text}, {"n", n++}});
+  return {{"databases",
+           {{{"name", "d"},
+             {"default_column", "body"},
+             {"columns",
+              {{{"name", "body"}, {"type", "text"}, {"positions", 7}},
+               {{"name", "n"}, {"type", "int32"}}}},
+             {"records", lines}}}}};
+}
+
+// With only the best record wanted, a level of the LIKE that has given one record has given enough:
+// 8 is the first with two words, 7 one too many, so from 6 on all three words are needed; 6 has
+// them, so from then on in one sentence, which 5 and 4 lack. After the records of that level, 3,
+// the node has nothing more to give to the best record and says so: a pass over windows of two ids
+// that could go on for eight records ends with the window of 3.
+TEST(LikeAdaptive, RaiseTheThresholdAsTheBestRecordsAreFound) {
+  const TestServer server(Catalog());
+  const Json sorted = {{"sort", "RELEVANCE"}, {"top", 1}, {"incremental", 1}};
+  const char* query = "LIKE(ka ke mo, 2)";
+
+  // Without windows to search for full matches in, the LIKE keeps its threshold.
+  Json report = server.Search(query, sorted);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  IdList ids = server.FetchIds(report);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (IdList{1, 2, 3, 4, 5, 6, 7, 8}));
+
+  Json adaptive = sorted;
+  adaptive["window_count"] = 1;
+  report = server.Search(query, adaptive);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(report.at("hits"), 6);
+  ids = server.FetchIds(report);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (IdList{1, 2, 3, 6, 7, 8}));
+
+  // Found 8, 7, 6 and 3 over ids 8 to 3, and the two ids below are taken to hold as many.
+  adaptive["id_window"] = 2;
+  adaptive["window_count"] = 3;
+  report = server.Search(query, adaptive);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(report.at("hits"), 4 * 8 / 6);
+}
+
+}  // namespace
