@@ -1,6 +1,8 @@
 // Usage: kvo_bench DATA [SECTION...]
-// Prints the tables of docs/performance.md. A section is a kind of query, "scale", "threads",
-// "memory" or "cache"; without any, all are run. Fails when the two sides disagree on a count.
+// Prints the tables of docs/performance.md. A section is a kind of query, "misses", "scale",
+// "threads", "memory" or "cache"; without any, all are run. Fails when the two sides disagree on a
+// count. With "alone", the kinds named are asked of the engine only, once, on an eighth of the
+// records: a run short enough to profile.
 
 #include <malloc.h>
 
@@ -20,6 +22,7 @@ namespace bench {
 namespace {
 
 constexpr int kRounds = 3;
+constexpr size_t kMissCount = 200;
 constexpr uint32_t kCacheMegabytes = 128;
 constexpr double kMegabyte = 1024 * 1024;
 
@@ -105,7 +108,11 @@ void ShowScaling(const Corpus& corpus) {
     const double whole = TimeEngine(kWhole, queries).micros;
     std::printf("| %s | %.0f | %.0f | %.1f |\n", named.name, part, whole, whole / part);
   }
-  const std::vector<Query> misses(200, {Kind::kTerm, {"qqqqqq"}});
+}
+
+// A word that the text does not hold, so that only the request itself is measured.
+void ShowMisses() {
+  const std::vector<Query> misses(kMissCount, {Kind::kTerm, {"qqqqqq"}});
   std::printf("\nA query without hits: %.0f µs\n", TimeEngine(kWhole, misses).micros);
 }
 
@@ -148,9 +155,25 @@ void ShowCache(const Corpus& corpus) {
       kCacheMegabytes, first / count, again / count, peak);
 }
 
+// The engine alone, for a profiler: each query once, on an eighth of the records.
+void RunAlone(const Corpus& corpus, const std::set<std::string>& sections) {
+  for (const NamedKind& named : kKinds) {
+    if (!sections.contains(named.name)) continue;
+    for (const Query& query : DrawQueries(corpus, named.kind)) AskEngine(kFirstPart, query);
+  }
+}
+
 void Run(const std::filesystem::path& data, const std::set<std::string>& sections) {
   const auto wants = [&](const char* name) { return sections.empty() || sections.contains(name); };
   const Corpus corpus = ReadCorpus(data);
+  if (sections.contains("alone")) {
+    host::Server server;
+    host::OrRefuse(host::StartServer(server, LoadHome(corpus, data), kCopies));
+    RunAlone(corpus, sections);
+    host::OrRefuse(YKF_RemoveRetrievalHist(0, 0));
+    host::StopServer(server);
+    return;
+  }
   const Xapian::Database yardstick = OpenYardstick(corpus, data);
   host::Server server;
   host::OrRefuse(host::StartServer(server, LoadHome(corpus, data), kCopies));
@@ -161,6 +184,7 @@ void Run(const std::filesystem::path& data, const std::set<std::string>& section
   for (const NamedKind& named : kKinds) {
     if (wants(named.name)) CompareKind(corpus, yardstick, named);
   }
+  if (wants("misses")) ShowMisses();
   if (wants("scale")) ShowScaling(corpus);
   if (wants("threads")) ShowThreads(corpus, server.group);
   if (wants("memory")) ShowMemory(server.group);

@@ -114,6 +114,7 @@ void AddLeaf(Ranker& ranker, QueryNode& node) {
 // Finds the nodes through which the record matches. A positional operator stands for its words,
 // since only those of their hits count that it has kept.
 void NodeHitRowsGather(Ranker& ranker) {
+  if (ranker.gathers_once && std::exchange(ranker.has_gathered, true)) return;
   for (ColumnMatch* column : ranker.matched) {
     column->leaves.clear();
     column->hits = {};
@@ -273,6 +274,9 @@ bool DocHitsPrepare(RootQueryContext& root, tagYKS_DATADesc& data, Harvest harve
 
   ranker.scores_by_position = state.has_scores && ScoresByPosition(ranker.options);
   ranker.has_one_leaf = survey.leaf_count == 1;
+  // Hits, where they are merged, are made anew on each record; nothing else of a lone word's is.
+  ranker.gathers_once = ranker.has_one_leaf && IsWordNode(*root.tree.top) && !state.has_hits &&
+                        !ranker.scores_by_position;
   ranker.is_single_column = columns.size() == 1;
   if (!ranker.is_single_column) ranker.preferred_columns = PreferredColumns(root);
   ranker.defers_record_weight =

@@ -62,6 +62,7 @@ struct Ranker {
   // Settled before the first record.
   bool scores_by_position = false;  // every score depends on where the hits are
   bool has_one_leaf = false;
+  bool gathers_once = false;      // the record matches through the same leaf every time
   bool is_single_column = false;  // all the words that count are in one column
   bool defers_record_weight = false;
   uint32_t muted_column = 0;  // whose terms don't count, since the query weights others alone
@@ -73,6 +74,7 @@ struct Ranker {
   std::vector<ColumnMatch> columns{};   // by slot number
   std::vector<ColumnMatch*> matched{};  // in order of column id
   Proximity proximity{};
+  bool has_gathered = false;
 
   std::vector<QueryNode*> pending{};
   std::vector<RowTally> tallies{};
