@@ -107,7 +107,9 @@ TEST(Batch, ReachesTheHistoryAndTheCache) {
   EXPECT_EQ(server.Fetch(server.Must({{"op", "resume"}, {"result", result}})["result"]).size(), 3U);
 
   const std::string history = server.Must({{"op", "history_dir"}})["path"];
-  EXPECT_TRUE(std::filesystem::equivalent(history, server.home().path() / "HIST/1/1"));
+  // The directory ends in a separator. Windows cannot stat a directory named so.
+  EXPECT_EQ(std::filesystem::path(history).lexically_normal(),
+            (server.home().path() / "HIST/1/1/").lexically_normal());
   server.Must({{"op", "remove"}});
   EXPECT_FALSE(std::filesystem::exists(history));
 

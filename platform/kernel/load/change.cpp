@@ -45,6 +45,8 @@ void TakeBack(Change& change) {
   DiscardUncommitted(change);
   if (!change.is_first) return;
   Discard(LockPath(change));
+  // A deleted file that is still open keeps its directory from being removed on Windows.
+  change.lock.reset();
   if (change.has_made_directory) Y_RemoveDir(change.directory.c_str());
 }
 
