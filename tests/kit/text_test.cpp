@@ -26,7 +26,9 @@ TEST(Conversion, GoesBothWays) {
       {"a中文", kBig5, "a\xA4\xA4\xA4\xE5"},
       {"十", kBig5, "\xA4\x51"},
       {"\u0080\u3400\uFFFF", kGb, "\x81\x30\x81\x30\x81\x39\xEE\x39\x84\x31\xA4\x39"},
-      {"\U00020000\U0010FFFF", kGb, "\x95\x32\x82\x36\xE3\x32\x9A\x35"}};
+      {"\U00020000\U0010FFFF", kGb, "\x95\x32\x82\x36\xE3\x32\x9A\x35"},
+      // Two-byte codes that GBK leaves to private use, which a system without GB18030 reads.
+      {"\u20AC\uFE10\u2E81\u9FB4", kGb, "\xA2\xE3\xA6\xD9\xFE\x50\xFE\x59"}};
   for (const auto& [text, charset, bytes] : cases) {
     EXPECT_EQ(In(charset, text), bytes) << text;
     EXPECT_EQ(Converted(bytes, charset, kUtf8), text);
