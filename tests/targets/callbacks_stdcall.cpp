@@ -6,7 +6,7 @@
 #include "kvosearch.h"
 
 #define KVO_STDCALL(type, result, ...) \
-  static_assert(std::is_same_v<type, result(__attribute__((stdcall)) *)(__VA_ARGS__)>, #type)
+  static_assert(std::is_same_v<type, result(__attribute__((stdcall))*)(__VA_ARGS__)>, #type)
 
 KVO_STDCALL(Y_ErrorHook, void, int32_t, uint32_t);
 KVO_STDCALL(Y_ThreadProc, int, void*, void**);
