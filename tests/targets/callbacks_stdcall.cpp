@@ -1,9 +1,11 @@
-// Compiled for 32-bit Windows only, by inspect_win32.sh. Hosts there pass callbacks that clean up
-// their own arguments, and a different calling convention is a different type to the compiler.
+// Hosts on 32-bit Windows pass callbacks that clean up their own arguments, and a different calling
+// convention is a different type to the compiler. Checked wherever the win32 build compiles this.
 
 #include <type_traits>
 
 #include "kvosearch.h"
+
+#if defined(_WIN32) && UINTPTR_MAX == UINT32_MAX
 
 #define KVO_STDCALL(type, result, ...) \
   static_assert(std::is_same_v<type, result(__attribute__((stdcall))*)(__VA_ARGS__)>, #type)
@@ -17,3 +19,5 @@ KVO_STDCALL(YKF_RecordIdCallback, int, void*, uint32_t, uint32_t, const uint32_t
 KVO_STDCALL(YKF_SortPageCallback, int, void*, const tagYKS_RETSortPage*);
 KVO_STDCALL(YKF_RecordCallback, int, void*, const ResultFetchRecord*);
 KVO_STDCALL(YKF_LoadCallback, int, void*, uint32_t, uintptr_t, uintptr_t);
+
+#endif
