@@ -1,6 +1,7 @@
 // The engine against a reference that knows nothing of indexes: it reads each record's words and
 // decides every query by brute force. Random queries over random small databases, from a fixed
-// seed; KVO_REFERENCE_SEEDS=N runs N seeds instead of one, KVO_REFERENCE_SEED=S starts at S.
+// seed, strictly and then under the lenient switch; KVO_REFERENCE_SEEDS=N runs N seeds instead of
+// one, KVO_REFERENCE_SEED=S starts at S.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -626,6 +627,19 @@ bool Unservable(const Bound& bound, const UnitKind& kind) {
   return bound.unit != Bound::Unit::kNone && !is_kept && !bound.Admits(Place{});
 }
 
+// Under the lenient switch such a bound is dropped, and the search goes on without it.
+void DropUnservable(Query& query, const UnitKind& kind) {
+  const auto drop = [&](Bound& bound) {
+    if (Unservable(bound, kind)) bound = {};
+  };
+  drop(query.word.bound);
+  drop(query.unit_bound);
+  for (Alternatives& part : query.parts) {
+    for (Word& word : part.words) drop(word.bound);
+  }
+  for (const auto& operand : query.operands) DropUnservable(*operand, kind);
+}
+
 // Whether the search must fail so, or may. A NOT whose first operand has no record at all is
 // settled without a look at the others.
 struct Failure {
@@ -947,6 +961,24 @@ std::vector<std::string> RunRound(const Round& round) {
   while (deleted.size() < round.records / 4) deleted.insert(1 + random.Below(round.records));
   server.Must({{"op", "delete"}, {"database", "d"}, {"ids", deleted}});
   compare(deleted);
+  // The queries are of no further use as they were.
+  for (const auto& query : queries) {
+    if (faults.size() >= 12) break;
+    const std::string text = query->Text();
+    DropUnservable(*query, round.kind);
+    const Json report = server.Search(text, {{"switches", {"lenient"}}});
+    std::string got = " error " + std::to_string(ErrorOf(report));
+    if (ErrorOf(report) == 0) {
+      IdList ids = server.FetchIds(report);
+      std::sort(ids.begin(), ids.end());
+      got = IdsText(ids);
+    }
+    const std::string expected = IdsText(Expected(*query, records, deleted));
+    if (got == expected) continue;
+    faults.push_back("seed " + std::to_string(round.seed) + " kind " +
+                     std::to_string(round.kind.code) + " deleted, lenient: " + text +
+                     "\n  expected" + expected + "\n  got     " + got);
+  }
   return faults;
 }
 
