@@ -400,4 +400,21 @@ TEST(ManyRequests, LeaveMemoryAndOpenFilesFlatAndWrapTheResultNumber) {
   EXPECT_LE(after.resident_bytes, before.resident_bytes + kResidentSlack);
 }
 
+TEST_F(LongWork, QueryPastTheMemoryLimitIsRefused) {
+  // Forty groups of two spell out 2^40 words, far more than the query memory holds.
+  std::string groups;
+  for (int i = 0; i < 40; ++i) groups += "{u,v}";
+  EXPECT_EQ(ErrorOf(server_->Search("SPELL(w{u,v})", {{"databases", kParts}})), 0);
+  const Holdings before = HoldingsNow();
+  const Clock::time_point start = Clock::now();
+  const Json reply = server_->Search("SPELL(w" + groups + ")", {{"databases", kParts}});
+  EXPECT_EQ(ErrorOf(reply), 17010) << reply.dump();
+  EXPECT_TRUE(PromptOf(reply).starts_with("Total PoolSize ")) << PromptOf(reply);
+  EXPECT_LT(Clock::now() - start, 1s);
+  const Holdings after = HoldingsNow();
+  EXPECT_EQ(after.open_files, before.open_files);
+  EXPECT_LE(after.blocks, before.blocks);
+  EXPECT_EQ(server_->Search("every", {{"databases", kParts}})["hits"], LargeRecords());
+}
+
 }  // namespace
