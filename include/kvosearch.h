@@ -475,7 +475,10 @@ YKF_API int32_t YKF_LoadRetrievalCache(const tagYKS_RETSource* source, const cha
 // Lets the cache drop what is stale or too much.
 YKF_API void YKF_IdleRetrievalCache(void);
 
-// `group` may be null here and below. Give every report back with YKF_FreeRetrievalReport.
+// `group` may be null here and below. A group serves one request at a time: the engine uses it
+// only when all its threads are idle, and two requests that share one at once may take each
+// other's jobs, so lend each host thread a group of its own. Give every report back with
+// YKF_FreeRetrievalReport.
 YKF_API tagYKS_RETReport* YKF_RetrieveDBRecords(tagYKS_RetrieveDBRec* request, tagHYTGROUP* group);
 YKF_API tagYKS_RETReport* YKF_RetrieveDBWords(const tagYKS_RetrieveDBWord* request);
 YKF_API tagYKS_RETReport* YKF_GetRetrievalReport(uint32_t user, uint16_t result);
