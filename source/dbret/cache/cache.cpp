@@ -1,6 +1,7 @@
 #include "cache/cache.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/text.h"
 #include "cache/entry.h"
@@ -24,13 +25,21 @@ constexpr uint32_t kLeastMegabytes = 128;
 constexpr uint64_t kUsableBytesPerMegabyte = kMegabyte / 4 * 3;
 constexpr uint64_t kLogUnit = 4;  // bytes
 
+// Requests read the two flags at any time; the rest belongs to whoever holds the control mutex.
 struct CacheState {
-  bool is_running = false;
-  bool idle_purge = false;
+  std::atomic<bool> is_running = false;
+  std::atomic<bool> idle_purge = false;
   char created_directory[YKS_CACHE_DIRECTORY_SIZE + 1] = {};  // empty: the start made none
 };
 
 constinit CacheState state;
+
+// Starts, shuts and idle calls of several host threads take turns. A request never waits for it:
+// each part of the cache that it uses stays alive for it through a shut.
+tagCRITMUTEX* ControlMutex() {
+  static const Mutex control(OrUnwind(Y_CreateCritMutex()));
+  return control.get();
+}
 
 // One that is named, and missing: the host's own is never the cache's to remove.
 bool CreateOwnDirectory(const tagYKS_RETCacheCFG& config) {
@@ -64,7 +73,8 @@ void CloseParts() {
   HistMemFree();
   if (state.created_directory[0] != '\0') Y_RemoveDir(state.created_directory);
   cache_budget.configured = 0;
-  state = {};
+  state.idle_purge = false;
+  state.created_directory[0] = '\0';
 }
 
 // A history that is listed on disk outlives the cache, and so must the files of its results.
@@ -106,6 +116,7 @@ bool CacheDebugLog() {
 }
 
 int32_t CacheStart(const tagYKS_RETCacheCFG* config) {
+  const MutexLock lock(ControlMutex());
   if (state.is_running) return kAlreadyRunning;
   if (config == nullptr) {
     Fail(ErrorCode::kBadArgument, "config");
@@ -122,7 +133,9 @@ int32_t CacheStart(const tagYKS_RETCacheCFG* config) {
 }
 
 void CacheShut() {
+  const MutexLock lock(ControlMutex());
   if (!state.is_running) return;
+  state.is_running = false;
   Y_MemTracePrint();
   Quietly(SaveListedFiles);
   CloseParts();
@@ -130,6 +143,7 @@ void CacheShut() {
 }
 
 void CacheIdle() {
+  const MutexLock lock(ControlMutex());
   if (!state.is_running) return;
   MemFileTrim();
   CacheEntriesPurge(state.idle_purge);

@@ -22,7 +22,8 @@ struct EntryList {
   std::optional<int64_t> last_validation;
 };
 
-constinit EntryList* list = nullptr;
+// A shut drops the list while requests may still use it; each holds its own reference.
+constinit std::atomic<std::shared_ptr<EntryList>> list;
 
 std::shared_ptr<CacheEntry> CacheEntryCreate(const DatabaseVersion& version) {
   auto entry = std::make_shared<CacheEntry>();
@@ -37,21 +38,22 @@ bool IsFull() { return cache_budget.total >= cache_budget.configured; }
 bool MemoryIsShort() { return Y_MemOverflow(0) || IsFull(); }
 
 std::shared_ptr<CacheEntry> EntryForResults(const tagYKS_DatabaseDict& database, bool create) {
-  list->results_were_used = true;
+  if (const std::shared_ptr<EntryList> entries = list.load()) entries->results_were_used = true;
   return MemoryIsShort() ? nullptr : CacheEntryGet(database, create);
 }
 
-Entries AllEntries() {
-  const MutexLock lock(list->mutex.get());
-  return list->entries;
+Entries AllEntries(EntryList& entries) {
+  const MutexLock lock(entries.mutex.get());
+  return entries.entries;
 }
 
 // The first call only starts the clock.
-bool ValidationIsDue() {
+bool ValidationIsDue(EntryList& entries) {
   const int64_t now = y_time();
-  const MutexLock lock(list->mutex.get());
-  const bool is_due = list->last_validation && now - *list->last_validation >= kValidationSeconds;
-  if (is_due || !list->last_validation) list->last_validation = now;
+  const MutexLock lock(entries.mutex.get());
+  const std::optional<int64_t>& last = entries.last_validation;
+  const bool is_due = last && now - *last >= kValidationSeconds;
+  if (is_due || !last) entries.last_validation = now;
   return is_due;
 }
 
@@ -65,11 +67,11 @@ void CacheEntryValidate(CacheEntry& entry) {
 }
 
 // Marks the entries that have to go, and answers whether there are any.
-bool CacheCheckEntries(bool idle_purge) {
-  const bool purge_all = list->purge_pending.exchange(false) || (IsFull() && !idle_purge);
-  const bool validate = ValidationIsDue();
+bool CacheCheckEntries(EntryList& entries, bool idle_purge) {
+  const bool purge_all = entries.purge_pending.exchange(false) || (IsFull() && !idle_purge);
+  const bool validate = ValidationIsDue(entries);
   bool any_invalid = false;
-  for (const std::shared_ptr<CacheEntry>& entry : AllEntries()) {
+  for (const std::shared_ptr<CacheEntry>& entry : AllEntries(entries)) {
     if (purge_all) entry->is_invalid = true;
     if (validate && !entry->is_invalid) CacheEntryValidate(*entry);
     any_invalid = any_invalid || entry->is_invalid;
@@ -94,10 +96,10 @@ void PurgeEntry(CacheEntry& entry, bool memory_is_short) {
   CacheItemsFree(entry, memory_is_short);
 }
 
-void UnlinkInvalidEntries() {
-  const Entries held = AllEntries();  // so that they are destroyed outside the mutex
-  const MutexLock lock(list->mutex.get());
-  std::erase_if(list->entries, [](const auto& entry) { return entry->is_invalid.load(); });
+void UnlinkInvalidEntries(EntryList& entries) {
+  const Entries held = AllEntries(entries);  // so that they are destroyed outside the mutex
+  const MutexLock lock(entries.mutex.get());
+  std::erase_if(entries.entries, [](const auto& entry) { return entry->is_invalid.load(); });
 }
 
 }  // namespace
@@ -114,20 +116,23 @@ std::optional<DatabaseVersion> VersionOf(const tagYKS_DatabaseDict& database) {
   return version;
 }
 
-void CacheEntriesStart() { list = new EntryList{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))}; }
+void CacheEntriesStart() {
+  list = std::shared_ptr<EntryList>(new EntryList{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))});
+}
 
-void CacheEntriesClose() { delete std::exchange(list, nullptr); }
+void CacheEntriesClose() { list.store(nullptr); }
 
 std::shared_ptr<CacheEntry> CacheEntryGet(const tagYKS_DatabaseDict& database, bool create) {
   const std::optional<DatabaseVersion> version = VersionOf(database);
-  if (!version) return nullptr;
-  const MutexLock lock(list->mutex.get());
-  for (const std::shared_ptr<CacheEntry>& entry : list->entries) {
+  const std::shared_ptr<EntryList> entries = list.load();
+  if (!version || !entries) return nullptr;
+  const MutexLock lock(entries->mutex.get());
+  for (const std::shared_ptr<CacheEntry>& entry : entries->entries) {
     if (entry->version.database != database.id || entry->is_invalid) continue;
     if (entry->version == *version) return entry;
     entry->is_invalid = true;
   }
-  return create ? list->entries.emplace_back(CacheEntryCreate(*version)) : nullptr;
+  return create ? entries->entries.emplace_back(CacheEntryCreate(*version)) : nullptr;
 }
 
 bool CacheResultStore(const tagYKS_DatabaseDict& database, const Digest& key,
@@ -151,21 +156,23 @@ std::shared_ptr<MemFile> CacheResultFind(const tagYKS_DatabaseDict& database, co
 }
 
 void CacheEntriesPurge(bool idle_purge) {
-  const bool any_invalid = CacheCheckEntries(idle_purge);
+  const std::shared_ptr<EntryList> entries = list.load();
+  if (!entries) return;
+  const bool any_invalid = CacheCheckEntries(*entries, idle_purge);
   const bool memory_is_short = MemoryIsShort();
   const bool is_needed = any_invalid || memory_is_short;
-  const bool was_quiet = !list->results_were_used.exchange(false);
+  const bool was_quiet = !entries->results_were_used.exchange(false);
   const bool is_half_full = cache_budget.total >= cache_budget.configured / 2;
   if (!is_needed && !(idle_purge && was_quiet && is_half_full)) return;
 
-  UnlinkInvalidEntries();
-  for (const std::shared_ptr<CacheEntry>& entry : AllEntries()) {
-    if (!is_needed && list->results_were_used) break;
+  UnlinkInvalidEntries(*entries);
+  for (const std::shared_ptr<CacheEntry>& entry : AllEntries(*entries)) {
+    if (!is_needed && entries->results_were_used) break;
     PurgeEntry(*entry, memory_is_short);
   }
   // What was in use and could not go now goes with its entry the next time.
   if (memory_is_short && cache_budget.total > cache_budget.configured / 4) {
-    list->purge_pending = true;
+    entries->purge_pending = true;
   }
   Y_MemOverflow(1);
 }

@@ -1,7 +1,9 @@
 #include "cache/retcachefskit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "base/avl_tree.h"
 #include "history/handle_state.h"
@@ -38,25 +40,26 @@ struct QueryIndex {
   std::vector<Digest> by_age;  // the oldest first
 };
 
-constinit QueryIndex* recent = nullptr;
+// A shut drops the index while requests may still use it; each holds its own reference.
+constinit std::atomic<std::shared_ptr<QueryIndex>> recent;
 
-RecordPtr QueryIndexFind(const Digest& key) {
-  const MutexLock lock(recent->mutex.get());
-  const RecordPtr* record = recent->records.Find(key);
+RecordPtr QueryIndexFind(QueryIndex& index, const Digest& key) {
+  const MutexLock lock(index.mutex.get());
+  const RecordPtr* record = index.records.Find(key);
   return record != nullptr ? *record : nullptr;
 }
 
-void QueryIndexRemove(Digest key) {
-  const MutexLock lock(recent->mutex.get());
-  if (recent->records.Erase(key)) std::erase(recent->by_age, key);
+void QueryIndexRemove(QueryIndex& index, Digest key) {
+  const MutexLock lock(index.mutex.get());
+  if (index.records.Erase(key)) std::erase(index.by_age, key);
 }
 
-void Remember(const Digest& key, RecordPtr record) {
-  const MutexLock lock(recent->mutex.get());
-  QueryIndexRemove(key);
-  if (recent->by_age.size() == kIndexCapacity) QueryIndexRemove(recent->by_age.front());
-  recent->records.Insert(key, std::move(record));
-  recent->by_age.push_back(key);
+void Remember(QueryIndex& index, const Digest& key, RecordPtr record) {
+  const MutexLock lock(index.mutex.get());
+  QueryIndexRemove(index, key);
+  if (index.by_age.size() == kIndexCapacity) QueryIndexRemove(index, index.by_age.front());
+  index.records.Insert(key, std::move(record));
+  index.by_age.push_back(key);
 }
 
 // Of a search in which no source failed, so that it has neither prompts nor classes.
@@ -122,18 +125,20 @@ bool HistResultCopy(const QueryIndexRecord& record, const HistHandle& history) {
 }  // namespace
 
 void QueryIndexStart() {
-  recent = new QueryIndex{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))};
-  recent->by_age.reserve(kIndexCapacity);
+  std::shared_ptr<QueryIndex> index(new QueryIndex{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))});
+  index->by_age.reserve(kIndexCapacity);
+  recent = std::move(index);
 }
 
-void QueryIndexClose() { delete std::exchange(recent, nullptr); }
+void QueryIndexClose() { recent.store(nullptr); }
 
 bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& history,
                       Report& report) {
-  const RecordPtr record = QueryIndexFind(key);
+  const std::shared_ptr<QueryIndex> index = recent.load();
+  const RecordPtr record = index ? QueryIndexFind(*index, key) : nullptr;
   if (!record) return true;
   if (!Quietly([&] { return HistResultCopy(*record, history); })) {
-    QueryIndexRemove(key);
+    QueryIndexRemove(*index, key);
     HistStemDelete(history.directory, history.state->build.stem);
     return true;
   }
@@ -143,8 +148,12 @@ bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& his
 
 void QueryIndexInsert(const Digest& key, const HistHandle& history,
                       const tagYKS_RETReport& report) {
+  const std::shared_ptr<QueryIndex> index = recent.load();
+  if (!index) return;
   Quietly([&] {
-    if (RecordPtr record = MakeRecord(history.user, report)) Remember(key, std::move(record));
+    if (RecordPtr record = MakeRecord(history.user, report)) {
+      Remember(*index, key, std::move(record));
+    }
   });
 }
 

@@ -51,7 +51,7 @@ bool ChangeFile(CacheFileHandle& handle, Work work) {
     std::shared_ptr<MemFile> replaced;  // has to outlive its lock
     return WithFile(handle, [&](MemFile& file) {
       if (!file.is_sealed) return work(file);
-      replaced = MemFileNew();
+      replaced = MemFileNew(file.root);
       if (!MemFileCopy(file, *replaced) || !work(*replaced)) return false;
       handle.link->file.swap(replaced);
       return true;

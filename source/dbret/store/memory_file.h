@@ -20,7 +20,7 @@ struct MemFile {
   ~MemFile();
 
   const uint64_t key;
-  const std::string& root;  // below which the spill file lies
+  const std::string root;  // below which the spill file lies; the file may outlive the cache
   std::atomic<int64_t> last_use;
 
   // Guards the rest; the functions below want it held.

@@ -48,24 +48,27 @@ struct CacheFsState {
   std::string root;
   size_t name_limit = 0;
   CacheCharge reserve;
-  std::atomic<uint64_t> last_key = 0;
 
   Mutex mutex;  // guards the trees
   AvlTree<std::string, std::shared_ptr<MemFileLink>, MemFileNameCompare> names;
   AvlTree<uint64_t, std::shared_ptr<MemFile>> kept;  // by key, so the oldest come first
 };
 
-constinit CacheFsState* state = nullptr;
+// A shut drops the state while requests may still use it; each holds its own reference.
+constinit std::atomic<std::shared_ptr<CacheFsState>> state;
+
+// Never the same twice in a process, so that a file that outlives a shut cache does not share its
+// spill file with one of the next.
+constinit std::atomic<uint64_t> last_key = 0;
 
 // False when the name is new and there are too many.
-bool NameSet(const std::string& path, std::shared_ptr<MemFileLink> link) {
-  const MutexLock lock(state->mutex.get());
-  if (std::shared_ptr<MemFileLink>* earlier = state->names.Find(path)) {
+bool NameSet(CacheFsState& fs, const std::string& path, std::shared_ptr<MemFileLink> link) {
+  const MutexLock lock(fs.mutex.get());
+  if (std::shared_ptr<MemFileLink>* earlier = fs.names.Find(path)) {
     earlier->swap(link);
     return true;
   }
-  return state->names.size() < state->name_limit &&
-         state->names.Insert(path, std::move(link)).second;
+  return fs.names.size() < fs.name_limit && fs.names.Insert(path, std::move(link)).second;
 }
 
 void Seal(MemFile& file) {
@@ -73,37 +76,37 @@ void Seal(MemFile& file) {
   file.is_sealed = true;
 }
 
-bool IsDue(const MemFile& file, double pressure, int64_t now) {
+bool IsDue(const CacheFsState& fs, const MemFile& file, double pressure, int64_t now) {
   const int64_t idle_seconds = now - file.last_use;
   const auto applies = [&](const TrimRule& rule) {
     return pressure > rule.pressure && idle_seconds > rule.idle_seconds;
   };
-  return pressure >= kCriticalPressure || MemFileCount() > state->name_limit ||
+  return pressure >= kCriticalPressure || MemFileCount() > fs.name_limit ||
          (file.blocks.empty() && idle_seconds > kIdleSecondsWithoutBlocks) ||
          std::any_of(std::begin(kTrimRules), std::end(kTrimRules), applies);
 }
 
-std::vector<std::shared_ptr<MemFile>> TakeDueFiles() {
+std::vector<std::shared_ptr<MemFile>> TakeDueFiles(CacheFsState& fs) {
   const int64_t now = y_time();
   const auto configured = static_cast<double>(cache_budget.configured);
   auto held = static_cast<double>(cache_budget.total + cache_budget.files);
   std::vector<std::shared_ptr<MemFile>> due;
 
-  const MutexLock lock(state->mutex.get());
-  state->kept.ForEach([&](uint64_t, const std::shared_ptr<MemFile>& file) {
+  const MutexLock lock(fs.mutex.get());
+  fs.kept.ForEach([&](uint64_t, const std::shared_ptr<MemFile>& file) {
     if (due.size() == kFilesPerPass || file.use_count() > 1) return;
-    if (!IsDue(*file, held / configured, now)) return;
+    if (!IsDue(fs, *file, held / configured, now)) return;
     held -= static_cast<double>(MemFileExtent(*file));
     due.push_back(file);
   });
-  for (const std::shared_ptr<MemFile>& file : due) state->kept.Erase(file->key);
+  for (const std::shared_ptr<MemFile>& file : due) fs.kept.Erase(file->key);
   return due;
 }
 
 }  // namespace
 
 bool CacheFsStart(const std::string& root, bool memory_files) {
-  auto fresh = std::make_unique<CacheFsState>();
+  auto fresh = std::make_shared<CacheFsState>();
   const uint64_t reserve =
       std::clamp(cache_budget.configured / kReserveShare, kLeastReserve, kMostReserve);
   fresh->root = root;
@@ -112,20 +115,21 @@ bool CacheFsStart(const std::string& root, bool memory_files) {
   fresh->reserve.Add(reserve);
   fresh->mutex.reset(Y_CreateCritMutex());
   if (!fresh->mutex || !SpillDirectoriesCreate(root)) return false;
-  state = fresh.release();
+  state = std::move(fresh);
   if (memory_files) ResultFileOpsSet(MemoryFileOps());
   return true;
 }
 
 void CacheFsClose() {
   ResultFileOpsSet(DiskFileOps());
-  delete std::exchange(state, nullptr);
+  state.store(nullptr);
 }
 
 CacheFsFigures CacheFsCount() {
-  if (state == nullptr) return {};
-  const MutexLock lock(state->mutex.get());
-  return {state->names.size(), state->name_limit, MemFileCount()};
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return {};
+  const MutexLock lock(fs->mutex.get());
+  return {fs->names.size(), fs->name_limit, MemFileCount()};
 }
 
 std::shared_ptr<MemFile> MemFileSeal(const std::string& path) {
@@ -138,24 +142,32 @@ std::shared_ptr<MemFile> MemFileSeal(const std::string& path) {
 
 void MemFileKeep(const std::shared_ptr<MemFile>& file) {
   Seal(*file);
-  const MutexLock lock(state->mutex.get());
-  state->kept.Insert(file->key, file);
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return;
+  const MutexLock lock(fs->mutex.get());
+  fs->kept.Insert(file->key, file);
 }
 
 bool MemFileRegister(const std::string& path, std::shared_ptr<MemFile> file) {
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return false;
   file->last_use = y_time();
-  return CacheDiskFileDelete(path.c_str()) && NameSet(path, MemFileLinkTo(std::move(file)));
+  return CacheDiskFileDelete(path.c_str()) && NameSet(*fs, path, MemFileLinkTo(std::move(file)));
 }
 
 void MemFileTrim() {
-  for (size_t pass = 0; pass < kTrimPasses && !TakeDueFiles().empty(); ++pass) {
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return;
+  for (size_t pass = 0; pass < kTrimPasses && !TakeDueFiles(*fs).empty(); ++pass) {
   }
 }
 
 std::vector<std::string> MemFileNames() {
   std::vector<std::string> paths;
-  const MutexLock lock(state->mutex.get());
-  state->names.ForEach([&](const std::string& path, const auto&) { paths.push_back(path); });
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return paths;
+  const MutexLock lock(fs->mutex.get());
+  fs->names.ForEach([&](const std::string& path, const auto&) { paths.push_back(path); });
   return paths;
 }
 
@@ -164,37 +176,45 @@ std::shared_ptr<MemFileLink> MemFileLinkTo(std::shared_ptr<MemFile> file) {
       MemFileLink{Mutex(OrUnwind(Y_CreateCritMutex())), std::move(file)});
 }
 
-std::shared_ptr<MemFile> MemFileNew() {
-  return std::make_shared<MemFile>(++state->last_key, state->root);
+std::shared_ptr<MemFile> MemFileNew(const std::string& root) {
+  return std::make_shared<MemFile>(++last_key, root);
 }
 
 std::shared_ptr<MemFileLink> MemFileFind(std::string_view path) {
-  const MutexLock lock(state->mutex.get());
-  const std::shared_ptr<MemFileLink>* link = state->names.Find(path);
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return nullptr;
+  const MutexLock lock(fs->mutex.get());
+  const std::shared_ptr<MemFileLink>* link = fs->names.Find(path);
   return link != nullptr ? *link : nullptr;
 }
 
 std::shared_ptr<MemFileLink> MemFileCreate(const std::string& path) {
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return nullptr;
   if (CacheHasRoom()) {
-    std::shared_ptr<MemFileLink> link = MemFileLinkTo(MemFileNew());
-    if (NameSet(path, link)) return link;
+    std::shared_ptr<MemFileLink> link = MemFileLinkTo(MemFileNew(fs->root));
+    if (NameSet(*fs, path, link)) return link;
   }
   MemFileNameDrop(path);
   return nullptr;
 }
 
 bool MemFileNameDrop(std::string_view path) {
-  const MutexLock lock(state->mutex.get());
-  return state->names.Erase(path);
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return false;
+  const MutexLock lock(fs->mutex.get());
+  return fs->names.Erase(path);
 }
 
 void MemFileNamesDrop(std::string_view prefix) {
-  const MutexLock lock(state->mutex.get());
-  while (state->names.Erase(NamePrefix{prefix})) {
+  const std::shared_ptr<CacheFsState> fs = state.load();
+  if (!fs) return;
+  const MutexLock lock(fs->mutex.get());
+  while (fs->names.Erase(NamePrefix{prefix})) {
   }
   // When all histories go, the spill files of the kept files go with them.
   const std::string_view directory = prefix.substr(0, prefix.size() - 1);
-  if (state->root.starts_with(prefix) || state->root == directory) state->kept.Clear();
+  if (fs->root.starts_with(prefix) || fs->root == directory) fs->kept.Clear();
 }
 
 }  // namespace kvo

@@ -18,7 +18,8 @@ namespace kvo {
 // `root` is the directory of all histories, without its separator. With `memory_files` the result
 // files' table gets the memory versions. The budget has been configured.
 bool CacheFsStart(const std::string& root, bool memory_files);
-// Puts the kit's table back and frees every memory file. No handle is open.
+// Puts the kit's table back and drops every name. Requests that are still running keep the files
+// they hold, but find no names any more; each file goes with its last holder.
 void CacheFsClose();
 
 struct CacheFsFigures {
@@ -52,7 +53,8 @@ struct MemFileLink {
 };
 
 std::shared_ptr<MemFileLink> MemFileLinkTo(std::shared_ptr<MemFile> file);
-std::shared_ptr<MemFile> MemFileNew();
+// Below `root`, the directory of all histories.
+std::shared_ptr<MemFile> MemFileNew(const std::string& root);
 std::shared_ptr<MemFileLink> MemFileFind(std::string_view path);
 // Gives the name a new, empty memory file. Null when there is no room for one; the name is then
 // free for a disk file.
