@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/retcachefs.h"
+#include "store/running_part.h"
 
 namespace kvo {
 namespace {
@@ -23,7 +24,7 @@ struct EntryList {
 };
 
 // A shut drops the list while requests may still use it; each holds its own reference.
-constinit std::atomic<std::shared_ptr<EntryList>> list;
+constinit RunningPart<EntryList> list;
 
 std::shared_ptr<CacheEntry> CacheEntryCreate(const DatabaseVersion& version) {
   auto entry = std::make_shared<CacheEntry>();
@@ -38,7 +39,7 @@ bool IsFull() { return cache_budget.total >= cache_budget.configured; }
 bool MemoryIsShort() { return Y_MemOverflow(0) || IsFull(); }
 
 std::shared_ptr<CacheEntry> EntryForResults(const tagYKS_DatabaseDict& database, bool create) {
-  if (const std::shared_ptr<EntryList> entries = list.load()) entries->results_were_used = true;
+  if (const std::shared_ptr<EntryList> entries = list.Get()) entries->results_were_used = true;
   return MemoryIsShort() ? nullptr : CacheEntryGet(database, create);
 }
 
@@ -117,14 +118,15 @@ std::optional<DatabaseVersion> VersionOf(const tagYKS_DatabaseDict& database) {
 }
 
 void CacheEntriesStart() {
-  list = std::shared_ptr<EntryList>(new EntryList{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))});
+  list.Set(
+      std::shared_ptr<EntryList>(new EntryList{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))}));
 }
 
-void CacheEntriesClose() { list.store(nullptr); }
+void CacheEntriesClose() { list.Set(nullptr); }
 
 std::shared_ptr<CacheEntry> CacheEntryGet(const tagYKS_DatabaseDict& database, bool create) {
   const std::optional<DatabaseVersion> version = VersionOf(database);
-  const std::shared_ptr<EntryList> entries = list.load();
+  const std::shared_ptr<EntryList> entries = list.Get();
   if (!version || !entries) return nullptr;
   const MutexLock lock(entries->mutex.get());
   for (const std::shared_ptr<CacheEntry>& entry : entries->entries) {
@@ -156,7 +158,7 @@ std::shared_ptr<MemFile> CacheResultFind(const tagYKS_DatabaseDict& database, co
 }
 
 void CacheEntriesPurge(bool idle_purge) {
-  const std::shared_ptr<EntryList> entries = list.load();
+  const std::shared_ptr<EntryList> entries = list.Get();
   if (!entries) return;
   const bool any_invalid = CacheCheckEntries(*entries, idle_purge);
   const bool memory_is_short = MemoryIsShort();

@@ -1,15 +1,14 @@
 #include "cache/retcachefskit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <memory>
 
 #include "base/avl_tree.h"
 #include "history/handle_state.h"
 #include "history/result_files.h"
 #include "store/cache_file.h"
 #include "store/retcachefs.h"
+#include "store/running_part.h"
 
 namespace kvo {
 namespace {
@@ -41,7 +40,7 @@ struct QueryIndex {
 };
 
 // A shut drops the index while requests may still use it; each holds its own reference.
-constinit std::atomic<std::shared_ptr<QueryIndex>> recent;
+constinit RunningPart<QueryIndex> recent;
 
 RecordPtr QueryIndexFind(QueryIndex& index, const Digest& key) {
   const MutexLock lock(index.mutex.get());
@@ -127,14 +126,14 @@ bool HistResultCopy(const QueryIndexRecord& record, const HistHandle& history) {
 void QueryIndexStart() {
   std::shared_ptr<QueryIndex> index(new QueryIndex{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))});
   index->by_age.reserve(kIndexCapacity);
-  recent = std::move(index);
+  recent.Set(std::move(index));
 }
 
-void QueryIndexClose() { recent.store(nullptr); }
+void QueryIndexClose() { recent.Set(nullptr); }
 
 bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& history,
                       Report& report) {
-  const std::shared_ptr<QueryIndex> index = recent.load();
+  const std::shared_ptr<QueryIndex> index = recent.Get();
   const RecordPtr record = index ? QueryIndexFind(*index, key) : nullptr;
   if (!record) return true;
   if (!Quietly([&] { return HistResultCopy(*record, history); })) {
@@ -148,7 +147,7 @@ bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& his
 
 void QueryIndexInsert(const Digest& key, const HistHandle& history,
                       const tagYKS_RETReport& report) {
-  const std::shared_ptr<QueryIndex> index = recent.load();
+  const std::shared_ptr<QueryIndex> index = recent.Get();
   if (!index) return;
   Quietly([&] {
     if (RecordPtr record = MakeRecord(history.user, report)) {

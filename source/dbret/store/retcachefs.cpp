@@ -6,6 +6,7 @@
 #include "store/budget.h"
 #include "store/cache_file.h"
 #include "store/memory_file.h"
+#include "store/running_part.h"
 
 namespace kvo {
 namespace {
@@ -55,7 +56,7 @@ struct CacheFsState {
 };
 
 // A shut drops the state while requests may still use it; each holds its own reference.
-constinit std::atomic<std::shared_ptr<CacheFsState>> state;
+constinit RunningPart<CacheFsState> state;
 
 // Never the same twice in a process, so that a file that outlives a shut cache does not share its
 // spill file with one of the next.
@@ -115,18 +116,18 @@ bool CacheFsStart(const std::string& root, bool memory_files) {
   fresh->reserve.Add(reserve);
   fresh->mutex.reset(Y_CreateCritMutex());
   if (!fresh->mutex || !SpillDirectoriesCreate(root)) return false;
-  state = std::move(fresh);
+  state.Set(std::move(fresh));
   if (memory_files) ResultFileOpsSet(MemoryFileOps());
   return true;
 }
 
 void CacheFsClose() {
   ResultFileOpsSet(DiskFileOps());
-  state.store(nullptr);
+  state.Set(nullptr);
 }
 
 CacheFsFigures CacheFsCount() {
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return {};
   const MutexLock lock(fs->mutex.get());
   return {fs->names.size(), fs->name_limit, MemFileCount()};
@@ -142,21 +143,21 @@ std::shared_ptr<MemFile> MemFileSeal(const std::string& path) {
 
 void MemFileKeep(const std::shared_ptr<MemFile>& file) {
   Seal(*file);
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return;
   const MutexLock lock(fs->mutex.get());
   fs->kept.Insert(file->key, file);
 }
 
 bool MemFileRegister(const std::string& path, std::shared_ptr<MemFile> file) {
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return false;
   file->last_use = y_time();
   return CacheDiskFileDelete(path.c_str()) && NameSet(*fs, path, MemFileLinkTo(std::move(file)));
 }
 
 void MemFileTrim() {
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return;
   for (size_t pass = 0; pass < kTrimPasses && !TakeDueFiles(*fs).empty(); ++pass) {
   }
@@ -164,7 +165,7 @@ void MemFileTrim() {
 
 std::vector<std::string> MemFileNames() {
   std::vector<std::string> paths;
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return paths;
   const MutexLock lock(fs->mutex.get());
   fs->names.ForEach([&](const std::string& path, const auto&) { paths.push_back(path); });
@@ -181,7 +182,7 @@ std::shared_ptr<MemFile> MemFileNew(const std::string& root) {
 }
 
 std::shared_ptr<MemFileLink> MemFileFind(std::string_view path) {
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return nullptr;
   const MutexLock lock(fs->mutex.get());
   const std::shared_ptr<MemFileLink>* link = fs->names.Find(path);
@@ -189,7 +190,7 @@ std::shared_ptr<MemFileLink> MemFileFind(std::string_view path) {
 }
 
 std::shared_ptr<MemFileLink> MemFileCreate(const std::string& path) {
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return nullptr;
   if (CacheHasRoom()) {
     std::shared_ptr<MemFileLink> link = MemFileLinkTo(MemFileNew(fs->root));
@@ -200,14 +201,14 @@ std::shared_ptr<MemFileLink> MemFileCreate(const std::string& path) {
 }
 
 bool MemFileNameDrop(std::string_view path) {
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return false;
   const MutexLock lock(fs->mutex.get());
   return fs->names.Erase(path);
 }
 
 void MemFileNamesDrop(std::string_view prefix) {
-  const std::shared_ptr<CacheFsState> fs = state.load();
+  const std::shared_ptr<CacheFsState> fs = state.Get();
   if (!fs) return;
   const MutexLock lock(fs->mutex.get());
   while (fs->names.Erase(NamePrefix{prefix})) {
