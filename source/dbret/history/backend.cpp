@@ -12,25 +12,43 @@ namespace {
 
 constexpr size_t kEntriesPerScan = 128;
 
+bool SameBytes(const HistEntry& a, const HistEntry& b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// ---- What both back-ends share: they differ in how entries are kept, not in what is done ----
+
+// From the end, where the results that are asked for usually are, and where the whole copy is of an
+// entry that a dying process left in the list twice.
+std::optional<HistListedEntry> HistListScanEntries(HistList& list, ResultNumber number) {
+  std::vector<HistEntry> entries;
+  for (size_t end = list.header.entry_count; end > 0; end -= entries.size()) {
+    entries.resize(std::min(end, kEntriesPerScan));
+    const size_t first = end - entries.size();
+    if (!list.ops->list_entries(list, first, entries)) return std::nullopt;
+    for (size_t i = entries.size(); i-- > 0;) {
+      if (entries[i].number == number) return HistListedEntry{first + i, entries[i]};
+    }
+  }
+  return HistListedEntry{};
+}
+
+bool HistListRemoveEntries(HistList& list, std::span<const ResultNumber> numbers) {
+  const std::optional<std::vector<HistEntry>> before = HistListEntries(list);
+  if (!before) return false;
+  std::vector<HistEntry> entries = *before;
+  std::erase_if(entries, [&](const HistEntry& entry) {
+    return std::find(numbers.begin(), numbers.end(), entry.number) != numbers.end();
+  });
+  return HistListStore(list, *before, entries);
+}
+
 // ---- The file ----
 
 uint64_t EntryOffset(size_t index) { return sizeof(HistHeadHeader) + index * sizeof(HistEntry); }
 
-bool HistHeadListEntries(HistList& list, size_t first, std::span<HistEntry> entries) {
-  return FileReadArray(list.head, EntryOffset(first), entries);
-}
-
-bool HistHeadPutEntries(HistList& list, size_t first, std::span<const HistEntry> entries) {
-  return FileWriteArray(list.head, EntryOffset(first), entries) && FileFlush(list.head);
-}
-
-bool HistHeadWriteHeader(HistList& list) {
-  return FileWrite(list.head, 0, list.header) && FileFlush(list.head);
-}
-
-constexpr HistBackendOps kHeadOps{HistHeadListEntries, HistHeadPutEntries, HistHeadWriteHeader};
-
-bool HistHeadOpen(HistList& list, const std::string& path) {
+bool HistHeadOpen(HistList& list) {
+  const std::string path = list.directory + kHeadName;
   list.head = FileOpen(DiskFileOps(), path, Y_FILE_UPDATE);
   const std::optional<uint32_t> size = list.head ? FileSeekEnd(list.head) : std::nullopt;
   if (!size) return false;
@@ -48,23 +66,43 @@ bool HistHeadOpen(HistList& list, const std::string& path) {
     return Fail(ErrorCode::kBadFileSize, path);
   }
   header.next_number = std::max<ResultNumber>(header.next_number, 1);
-  list.ops = &kHeadOps;
   return true;
 }
+
+void HistHeadClose(HistList& list) { list.head.reset(); }
+
+bool HistHeadWriteHeader(HistList& list) {
+  return FileWrite(list.head, 0, list.header) && FileFlush(list.head);
+}
+
+// The file goes with the directory.
+void HistHeadRemoveUser(HistList& list) { HistUserForget(list.user); }
+
+bool HistHeadPutEntry(HistList& list, size_t first, std::span<const HistEntry> entries) {
+  return FileWriteArray(list.head, EntryOffset(first), entries) && FileFlush(list.head);
+}
+
+bool HistHeadListEntries(HistList& list, size_t first, std::span<HistEntry> entries) {
+  return FileReadArray(list.head, EntryOffset(first), entries);
+}
+
+constexpr HistBackendOps kHeadOps{.open = HistHeadOpen,
+                                  .close = HistHeadClose,
+                                  .write_header = HistHeadWriteHeader,
+                                  .remove_user = HistHeadRemoveUser,
+                                  .put_entry = HistHeadPutEntry,
+                                  .find_entry = HistListScanEntries,
+                                  .list_entries = HistHeadListEntries,
+                                  .remove_entries = HistListRemoveEntries};
 
 // ---- Memory ----
 
-bool HistMemListEntries(HistList& list, size_t first, std::span<HistEntry> entries) {
-  std::copy_n(list.user.memory_list->entries.data() + first, entries.size(), entries.begin());
+bool HistMemOpen(HistList& list) {
+  list.header = list.user.memory_list->header;
   return true;
 }
 
-bool HistMemPutEntries(HistList& list, size_t first, std::span<const HistEntry> entries) {
-  HistMemList& memory = *list.user.memory_list;
-  HistMemResize(memory, std::max(memory.entries.size(), first + entries.size()));
-  std::copy(entries.begin(), entries.end(), memory.entries.data() + first);
-  return true;
-}
+void HistMemClose(HistList&) {}
 
 bool HistMemWriteHeader(HistList& list) {
   list.user.memory_list->header = list.header;
@@ -72,25 +110,50 @@ bool HistMemWriteHeader(HistList& list) {
   return true;
 }
 
-constexpr HistBackendOps kMemoryOps{HistMemListEntries, HistMemPutEntries, HistMemWriteHeader};
+void HistMemRemoveUserOp(HistList& list) { HistMemRemoveUser(list.user); }
 
-bool HistMemOpen(HistList& list) {
-  list.header = list.user.memory_list->header;
-  list.ops = &kMemoryOps;
+bool HistMemPutEntry(HistList& list, size_t first, std::span<const HistEntry> entries) {
+  HistMemList& memory = *list.user.memory_list;
+  HistMemResize(memory, std::max(memory.entries.size(), first + entries.size()));
+  std::copy(entries.begin(), entries.end(), memory.entries.data() + first);
   return true;
 }
 
-bool SameBytes(const HistEntry& a, const HistEntry& b) {
-  return std::memcmp(&a, &b, sizeof(a)) == 0;
+bool HistMemListEntries(HistList& list, size_t first, std::span<HistEntry> entries) {
+  std::copy_n(list.user.memory_list->entries.data() + first, entries.size(), entries.begin());
+  return true;
+}
+
+constexpr HistBackendOps kMemoryOps{.open = HistMemOpen,
+                                    .close = HistMemClose,
+                                    .write_header = HistMemWriteHeader,
+                                    .remove_user = HistMemRemoveUserOp,
+                                    .put_entry = HistMemPutEntry,
+                                    .find_entry = HistListScanEntries,
+                                    .list_entries = HistMemListEntries,
+                                    .remove_entries = HistListRemoveEntries};
+
+// A user without a history has no table.
+const HistBackendOps* HistBackendSelect(const HistList& list) {
+  if (list.user.memory_list) return &kMemoryOps;
+  const std::string path = list.directory + kHeadName;
+  return Y_IsValidFileName(path.c_str()) ? &kHeadOps : nullptr;
+}
+
+bool OpenWith(HistList& list, const HistBackendOps* ops) {
+  list.ops = ops;
+  if (ops == nullptr || ops->open(list)) return true;
+  list.ops = nullptr;
+  return false;
 }
 
 }  // namespace
 
-bool HistBackendOpen(HistList& list) {
-  if (list.user.memory_list) return HistMemOpen(list);
-  const std::string path = list.directory + kHeadName;
-  return !Y_IsValidFileName(path.c_str()) || HistHeadOpen(list, path);
+HistList::~HistList() {
+  if (ops != nullptr) ops->close(*this);
 }
+
+bool HistBackendOpen(HistList& list) { return OpenWith(list, HistBackendSelect(list)); }
 
 bool HistBackendCreate(HistList& list, const tagYKS_UserDict& user_record) {
   if (!HistDirectory(list.user.user, true)) return false;
@@ -98,30 +161,19 @@ bool HistBackendCreate(HistList& list, const tagYKS_UserDict& user_record) {
   const HistHeadHeader header{.user = list.user.user, .user_record = user_record, .next_number = 1};
   if (HistMemTakesUsers()) {
     list.user.memory_list = HistMemList{.header = header, .directory = list.directory};
-    return HistMemOpen(list);
+    return OpenWith(list, &kMemoryOps);
   }
   std::string image;
   ImageAppend(image, header);
-  const std::string path = list.directory + kHeadName;
-  return ImageReplace(path, image) && HistHeadOpen(list, path);
+  return ImageReplace(list.directory + kHeadName, image) && OpenWith(list, &kHeadOps);
 }
 
-// From the end, where the results that are asked for usually are, and where the whole copy is of an
-// entry that a dying process left in the list twice.
 std::optional<HistListedEntry> HistListFindEntry(HistList& list, ResultNumber number) {
-  std::vector<HistEntry> entries;
-  for (size_t end = list.header.entry_count; end > 0; end -= entries.size()) {
-    entries.resize(std::min(end, kEntriesPerScan));
-    const size_t first = end - entries.size();
-    if (!list.ops->list_entries(list, first, entries)) return std::nullopt;
-    for (size_t i = entries.size(); i-- > 0;) {
-      if (entries[i].number != number) continue;
-      HistListedEntry listed{first + i, entries[i]};
-      if (!HistListTakeOver(list, listed, nullptr)) return std::nullopt;
-      return listed;
-    }
-  }
-  return HistListedEntry{};
+  if (list.ops == nullptr) return HistListedEntry{};
+  std::optional<HistListedEntry> listed = list.ops->find_entry(list, number);
+  if (!listed || listed->entry.number == kNoResult) return listed;
+  if (!HistListTakeOver(list, *listed, nullptr)) return std::nullopt;
+  return listed;
 }
 
 std::optional<HistListedEntry> HistListGetEntry(HistList& list, ResultNumber number) {
@@ -132,7 +184,7 @@ std::optional<HistListedEntry> HistListGetEntry(HistList& list, ResultNumber num
 }
 
 bool HistListPutEntry(HistList& list, const HistListedEntry& listed) {
-  return list.ops->put_entries(list, listed.index, {&listed.entry, 1});
+  return list.ops->put_entry(list, listed.index, {&listed.entry, 1});
 }
 
 bool HistListTakeOver(HistList& list, HistListedEntry& listed, const HistEntry* replaced) {
@@ -166,10 +218,18 @@ bool HistListStore(HistList& list, std::span<const HistEntry> before,
   const auto changed =
       std::mismatch(entries.begin(), entries.end(), before.begin(), before.end(), SameBytes).first;
   const auto first = static_cast<size_t>(changed - entries.begin());
-  const auto put = [&] { return list.ops->put_entries(list, first, entries.subspan(first)); };
+  const auto put = [&] { return list.ops->put_entry(list, first, entries.subspan(first)); };
   list.header.entry_count = static_cast<uint16_t>(entries.size());
   return entries.size() == before.size() ? list.ops->write_header(list) && put()
                                          : put() && list.ops->write_header(list);
+}
+
+void HistListRemoveUser(HistList& list) {
+  if (list.ops != nullptr) {
+    list.ops->remove_user(list);
+  } else {
+    HistUserForget(list.user);
+  }
 }
 
 bool HistNotFoundRaise(ResultNumber number) {

@@ -13,17 +13,36 @@ namespace kvo {
 
 struct HistList;
 
-// A write is complete when it returns. The header's count says which entries exist.
+struct HistListedEntry {
+  size_t index = 0;
+  HistEntry entry;  // without a number when there is none
+};
+
+// The operations of a back-end. A write is complete when it returns. The header's count says which
+// entries exist; entries are kept oldest first.
 struct HistBackendOps {
-  bool (*list_entries)(HistList& list, size_t first, std::span<HistEntry> entries);
-  bool (*put_entries)(HistList& list, size_t first, std::span<const HistEntry> entries);
+  // Reads the header. The table is chosen by whether the user's list is held in memory.
+  bool (*open)(HistList& list);
+  void (*close)(HistList& list);
   bool (*write_header)(HistList& list);
+  // Forgets the user's results, as the removal of the whole history does.
+  void (*remove_user)(HistList& list);
+  // Writes entries at their places from `first` on; a place at the count adds one, once the header
+  // takes it in.
+  bool (*put_entry)(HistList& list, size_t first, std::span<const HistEntry> entries);
+  // The newest entry of a number; one without a number when none has it.
+  std::optional<HistListedEntry> (*find_entry)(HistList& list, ResultNumber number);
+  bool (*list_entries)(HistList& list, size_t first, std::span<HistEntry> entries);
+  bool (*remove_entries)(HistList& list, std::span<const ResultNumber> numbers);
 };
 
 // Holds the user's lock for as long as it lives.
 struct HistList {
   HistList(HistUserNode& node, const std::string& path)
       : user(node), directory(path), lock(node.mutex.get()) {}
+  ~HistList();
+  HistList(const HistList&) = delete;
+  HistList& operator=(const HistList&) = delete;
 
   HistUserNode& user;
   const std::string& directory;
@@ -39,11 +58,6 @@ bool HistBackendOpen(HistList& list);
 // Starts the history of a user who has none.
 bool HistBackendCreate(HistList& list, const tagYKS_UserDict& user_record);
 
-struct HistListedEntry {
-  size_t index = 0;
-  HistEntry entry;  // without a number when there is none
-};
-
 // The entry of a number, with its files under their proper names.
 std::optional<HistListedEntry> HistListFindEntry(HistList& list, ResultNumber number);
 // The same, but a number that is not listed is kNoSuchResult.
@@ -58,6 +72,8 @@ std::optional<std::vector<HistEntry>> HistListEntries(HistList& list);
 // in both the old list and the new is still found.
 bool HistListStore(HistList& list, std::span<const HistEntry> before,
                    std::span<const HistEntry> entries);
+// Forgets the user's results, whether the user has a history or not.
+void HistListRemoveUser(HistList& list);
 
 bool HistNotFoundRaise(ResultNumber number);
 

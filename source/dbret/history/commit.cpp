@@ -127,7 +127,9 @@ void HistEvictForCommitted(HistHandle& handle) {
   std::vector<HistEntry> entries = *before;
   const std::vector<HistEntry> evicted =
       HistEvictOldest(entries, handle.state->build.keep + 1, list.user);
-  if (!evicted.empty() && HistListStore(list, *before, entries)) ForgetResults(handle, evicted);
+  std::vector<ResultNumber> numbers;
+  for (const HistEntry& old : evicted) numbers.push_back(old.number);
+  if (!numbers.empty() && list.ops->remove_entries(list, numbers)) ForgetResults(handle, evicted);
 }
 
 bool HistEntryCommit(HistHandle& handle, HistEntry entry, int32_t mode, tagYKS_RETReport& report) {

@@ -71,8 +71,13 @@ bool RemoveDirectory(uint32_t user) {
 }
 
 bool RemoveHistory(HistUserNode& user) {
-  const MutexLock lock(user.mutex.get());
-  HistMemRemoveUser(user);
+  const std::optional<std::string> directory = HistDirectory(user.user, false);
+  if (!directory) return false;
+  HistList list(user, *directory);
+  // A list that cannot be read is forgotten all the same.
+  if (!Quietly([&] { return HistBackendOpen(list); })) list.ops = nullptr;
+  HistListRemoveUser(list);
+  list.head.reset();
   return RemoveDirectory(user.user);
 }
 
@@ -87,13 +92,11 @@ bool Discard(HistHandle& handle, ResultNumber number) {
   HistList list(*handle.state->user, handle.directory);
   const auto before = HistBackendOpen(list) ? HistListEntries(list) : std::nullopt;
   if (!before || list.ops == nullptr) return false;
-  std::vector<HistEntry> entries = *before;
-  std::erase_if(entries, [&](const HistEntry& entry) { return entry.number == number; });
   HistResultNumberRelease(list.header, number);
   HistOpenResultEnd(list.user, number);
   HistStemDelete(handle.directory, number);
   HistStemDelete(handle.directory, StandInStem(number));
-  return HistListStore(list, *before, entries);
+  return list.ops->remove_entries(list, {&number, 1});
 }
 
 }  // namespace

@@ -95,14 +95,18 @@ void HistMemResize(HistMemList& list, size_t entry_count) {
   State().entries_held -= before;
 }
 
-void HistMemRemoveUser(HistUserNode& node) {
-  if (node.memory_list) HistMemResize(*node.memory_list, 0);
-  node.memory_list.reset();
+void HistUserForget(HistUserNode& node) {
   for (const std::weak_ptr<HistOpenResult>& open : node.open_results) {
     if (const auto result = open.lock()) result->is_gone = true;
   }
   node.open_results.clear();
   ++node.removals;
+}
+
+void HistMemRemoveUser(HistUserNode& node) {
+  if (node.memory_list) HistMemResize(*node.memory_list, 0);
+  node.memory_list.reset();
+  HistUserForget(node);
 }
 
 std::shared_ptr<HistOpenResult> HistOpenResultJoin(HistUserNode& node, ResultNumber number) {

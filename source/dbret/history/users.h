@@ -52,7 +52,9 @@ bool HistMemTakesUsers();
 // The rest want the user's lock held.
 
 void HistMemResize(HistMemList& list, size_t entry_count);
-// Forgets the user's results, wherever they are listed, as far as the process knows of them.
+// Forgets what the process knows of the user's results: handles open on them find them gone.
+void HistUserForget(HistUserNode& node);
+// Drops the user's list from memory too.
 void HistMemRemoveUser(HistUserNode& node);
 
 std::shared_ptr<HistOpenResult> HistOpenResultJoin(HistUserNode& node, ResultNumber number);
