@@ -171,4 +171,69 @@ TEST(Crash, AFailedSectionWriteFailsTheRequest) {
   EXPECT_GT(failures, 0);
 }
 
+IdList FirstIds(const TestServer& server, int result, int count) {
+  const Json reply =
+      server.Call({{"op", "fetch"}, {"result", result}, {"first", 1}, {"count", count}});
+  if (reply["ok"] != true) return {static_cast<uint32_t>(ErrorOf(reply))};
+  IdList ids;
+  for (const Json& record : reply["records"]) ids.push_back(record["id"]);
+  return ids;
+}
+
+// A request that changes a stored result, by sorting it or by reading it further than it was
+// searched, either fails with a code and leaves the result as it was, or succeeds and leaves it
+// as it said. "red OR green" finds 1 3 5 6 7 9 in d1 and 1 3 5 6 7 in d2.
+TEST(Crash, AFailedCallOfARequestOnAStoredResultNeverReportsSuccess) {
+  const TestServer server({{"users", {{{"name", "ann"}, {"history", 100}}}},
+                           {"databases", {Colours("d1", 10), Colours("d2", 7)}}});
+  const Json both = {{"databases", {"d1", "d2"}}};
+  const Json incremental = {{"databases", {"d1", "d2"}}, {"limit_records", 1}, {"record_limit", 3}};
+  const IdList stored = {1, 3, 5, 6, 7, 9, 1, 3, 5, 6, 7};
+  const IdList newest_first = {7, 6, 5, 3, 1, 9, 7, 6, 5, 3, 1};
+  g_directory = HistoryDir(server).string();
+
+  int failures = 0;
+  bool has_failed = true;
+  for (int call = 1; has_failed && call < 200; ++call) {
+    const int result = server.Search("red OR green", both)["result"];
+    g_calls_left = call;
+    g_is_dead = false;
+    Y_SetFileHook(FailsAtCall);
+    const Json sorted =
+        server.Call({{"op", "sort"}, {"result", result}, {"sort", "-n"}, {"vector", 1}});
+    Y_SetFileHook(nullptr);
+    has_failed = g_is_dead;
+    const IdList after = FirstIds(server, result, 20);
+    if (sorted["ok"] == true) {
+      EXPECT_EQ(after, (IdList{9, 7, 7, 6, 6, 5, 5, 3, 3, 1, 1})) << "failed at call " << call;
+    } else {
+      ++failures;
+      EXPECT_NE(ErrorOf(sorted), 0);
+      EXPECT_EQ(after, stored) << "failed at call " << call;
+    }
+  }
+  EXPECT_GT(failures, 0);
+
+  failures = 0;
+  has_failed = true;
+  for (int call = 1; has_failed && call < 200; ++call) {
+    const int result = server.Search("red OR green", incremental)["result"];
+    g_calls_left = call;
+    g_is_dead = false;
+    Y_SetFileHook(FailsAtCall);
+    const IdList read = FirstIds(server, result, 8);
+    Y_SetFileHook(nullptr);
+    has_failed = g_is_dead;
+    if (read.size() != 1) {
+      EXPECT_EQ(read, IdList(newest_first.begin(), newest_first.begin() + 8))
+          << "failed at call " << call;
+    } else {
+      ++failures;
+      EXPECT_NE(read.front(), 0u);
+    }
+    EXPECT_EQ(FirstIds(server, result, 20), newest_first) << "failed at call " << call;
+  }
+  EXPECT_GT(failures, 0);
+}
+
 }  // namespace
