@@ -2,8 +2,12 @@
 // cache off. A random run of requests is made twice, once with each, and every reply compared.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <random>
+#include <thread>
 
+#include "store/budget.h"
 #include "support/test_server.h"
 
 namespace {
@@ -93,9 +97,10 @@ Json SearchRequest(std::mt19937& random) {
 struct Step {
   enum class Kind { kRequest, kOnResult, kDelete, kIdle, kRestartCache } kind;
   Json request;
-  size_t result = 0;     // which of the run's searches, for kOnResult
-  int64_t seconds = 0;   // that pass before the step
-  bool compared = true;  // the reply is compared
+  size_t result = 0;      // which of the run's searches, for kOnResult
+  int64_t seconds = 0;    // that pass before the step
+  bool compared = true;   // the reply is compared
+  bool squeezed = false;  // for kIdle: the budget runs out for the call, and comes back after it
 };
 
 std::vector<Step> RandomRun(uint32_t seed, size_t count, bool restarts) {
@@ -151,7 +156,7 @@ std::vector<Step> RandomRun(uint32_t seed, size_t count, bool restarts) {
   return steps;
 }
 
-constinit int64_t now = 1'700'000'000;
+constinit std::atomic<int64_t> now = 1'700'000'000;
 int64_t Now() { return now; }
 
 // Times, and whether a report came from the cache, are all that may differ.
@@ -216,6 +221,146 @@ void ExpectSameReplies(uint32_t seed, size_t count, Settings settings) {
   for (size_t i = 0; i < steps.size(); ++i) {
     ASSERT_EQ(replies[i], expected[i])
         << "seed " << seed << ", step " << i << ": " << steps[i].request.dump();
+  }
+}
+
+// ---- Several host threads ----
+
+// One host thread's run, on a database of its own. Threads that share a user share its history, so
+// their result numbers depend on the way they interleave: their replies name results by the order
+// in which the thread made them.
+struct Lane {
+  uint32_t seed;
+  const char* user;
+  bool shares_user = false;
+};
+
+constexpr Lane kLanes[] = {{21, "ann"}, {22, "bob"}, {23, "cid", true}, {24, "cid", true}};
+// Without eviction, one thread's results are not another's to replace.
+constexpr int kSharedHistory = 1000;
+
+std::string DatabaseOf(const Lane& lane) { return "shop" + std::to_string(lane.seed); }
+
+Json LanesCatalog() {
+  const auto user = [](const char* name, int history) {
+    return Json{{"name", name}, {"history", history}, {"virtual_history", history * 4}};
+  };
+  Json catalog = {
+      {"users", {user("ann", kHistory), user("bob", kHistory), user("cid", kSharedHistory)}},
+      {"databases", Json::array()}};
+  for (const Lane& lane : kLanes) {
+    Json database = Catalog(lane.seed)["databases"][0];
+    database["name"] = DatabaseOf(lane);
+    database["owner"] = lane.user;
+    catalog["databases"].push_back(database);
+  }
+  return catalog;
+}
+
+// A history mode of 0 gives the result up to the user's next one, which may be another thread's.
+Json ForLane(Json request, const Lane& lane) {
+  request["user"] = lane.user;
+  if (request.contains("databases")) request["databases"] = {DatabaseOf(lane)};
+  if (request.contains("database")) request["database"] = DatabaseOf(lane);
+  if (lane.shares_user && request.value("history_mode", 1) == 0) request.erase("history_mode");
+  return request;
+}
+
+std::vector<Step> LaneRun(const Lane& lane, size_t count) {
+  std::vector<Step> steps = RandomRun(lane.seed, count, false);
+  bool squeeze = false;
+  for (Step& step : steps) {
+    step.request = ForLane(step.request, lane);
+    if (step.kind == Step::Kind::kIdle) step.squeezed = squeeze = !squeeze;
+  }
+  return steps;
+}
+
+constexpr uint64_t kConfigured = uint64_t{128} * (1 << 20) / 4 * 3;
+
+// Every other idle call finds the cache all but full, so that it frees what it can, and the
+// requests of the other threads find no room for a while.
+void SqueezedIdle(const TestServer& server) {
+  kvo::cache_budget.configured = (kvo::cache_budget.total + kvo::cache_budget.files) * 10 / 9;
+  server.Must({{"op", "cache_idle"}});
+  kvo::cache_budget.configured = kConfigured;
+}
+
+// What a reply says of a history that other threads share: its count, and the stored requests
+// beside a wanted one that is not there.
+void SharedHistoryLeftOut(const Json& request, Json& reply) {
+  reply.erase("history_count");
+  const bool is_stored_request = request["op"] == "check" || request["op"] == "resume";
+  if (is_stored_request && reply.contains("error")) reply["error"].erase("prompt");
+}
+
+std::vector<Json> RunLane(const TestServer& server, const Lane& lane,
+                          const std::vector<Step>& steps, bool cache) {
+  std::vector<Json> replies;
+  std::vector<Json> results;
+  std::map<uint32_t, size_t> made_as;  // a result number, and which of the thread's results it is
+  for (const Step& step : steps) {
+    now += step.seconds;
+    Json request = step.request;
+    if (step.kind == Step::Kind::kOnResult) {
+      request["result"] = results.empty() ? Json(0) : results[step.result % results.size()];
+    }
+    if (cache && step.squeezed) {
+      SqueezedIdle(server);
+      replies.emplace_back();
+      continue;
+    }
+    Json reply = Comparable(server.Call(request));
+    const bool makes_result = request["op"] == "search" || request["op"] == "resume";
+    if (makes_result && reply.value("ok", false)) {
+      made_as[reply["result"]] = results.size();
+      results.push_back(reply["result"]);
+    }
+    if (lane.shares_user) SharedHistoryLeftOut(request, reply);
+    // The number of a result that the thread gave up may be the other thread's next.
+    if (lane.shares_user && request["op"] == "remove" && reply.value("ok", false)) {
+      std::erase(results, request["result"]);
+    }
+    if (lane.shares_user && reply.contains("result") && made_as.contains(reply["result"])) {
+      reply["result"] = "made " + std::to_string(made_as[reply["result"]]);
+    }
+    replies.push_back(step.compared ? reply : Json());
+  }
+  return replies;
+}
+
+// Each thread's replies with the cache and the threads side by side, and each thread's alone
+// without the cache.
+TEST(SameAnswers, FromSeveralHostThreads) {
+  std::vector<std::vector<Step>> runs;
+  for (const Lane& lane : kLanes) runs.push_back(LaneRun(lane, 200));
+  Y_SetClock(Now);
+  std::vector<std::vector<Json>> expected;
+  {
+    const TestServer server(LanesCatalog());
+    for (size_t i = 0; i < std::size(kLanes); ++i) {
+      expected.push_back(RunLane(server, kLanes[i], runs[i], false));
+    }
+  }
+  std::vector<std::vector<Json>> replies(std::size(kLanes));
+  {
+    const TestServer server(LanesCatalog());
+    ASSERT_EQ(server.Must({{"op", "cache_start"}, {"megabytes", 128}, {"idle_purge", 1}})["value"],
+              96);
+    ASSERT_EQ(kvo::cache_budget.configured, kConfigured);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(kLanes); ++i) {
+      threads.emplace_back([&, i] { replies[i] = RunLane(server, kLanes[i], runs[i], true); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    server.Must({{"op", "cache_shut"}});
+  }
+  Y_SetClock(nullptr);
+  for (size_t lane = 0; lane < std::size(kLanes); ++lane) {
+    for (size_t i = 0; i < runs[lane].size(); ++i) {
+      EXPECT_EQ(replies[lane][i], expected[lane][i])
+          << "seed " << kLanes[lane].seed << ", step " << i << ": " << runs[lane][i].request.dump();
+    }
   }
 }
 
