@@ -97,6 +97,15 @@ TEST(CacheShut, IsSafeWhileSearchesRun) {
   std::vector<std::thread> searchers;
   const char* const users[kSearchers] = {"ann", "bob", "ann"};
   for (size_t i = 0; i < kSearchers; ++i) searchers.emplace_back(search, users[i], i);
+  // Preloading and idle calls meet the shuts too; a load finds the cache running or not.
+  searchers.emplace_back([&] {
+    while (!is_done) {
+      const Json loaded =
+          server.Call({{"op", "cache_load"}, {"database", "shop"}, {"column", "DATA"}});
+      EXPECT_TRUE(loaded["value"] == 1 || loaded["value"] == 0 || ErrorOf(loaded) != 0) << loaded;
+      server.Must({{"op", "cache_idle"}});
+    }
+  });
 
   for (int round = 0; round < kShuts; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + round % 7));
