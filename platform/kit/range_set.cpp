@@ -110,7 +110,7 @@ size_t OrderRuns(std::span<uint32_t> set) {
               nullptr);
   const size_t ranges = JoinRuns(set.first(singles), 1, UINT32_MAX);
 
-  std::sort(set.begin() + singles, set.end());
+  std::ranges::sort(set.subspan(singles));
   size_t length = ranges;
   uint32_t previous = 0;
   for (const uint32_t id : set.subspan(singles)) {
@@ -121,7 +121,7 @@ size_t OrderRuns(std::span<uint32_t> set) {
   for (size_t at = 1; at < ranges; ++at) {
     if (set[at] == 0) set[at] = set[at - 1];
   }
-  std::sort(set.begin(), set.begin() + length);
+  std::ranges::sort(set.first(length));
   for (size_t at = 1; at < length; ++at) {
     if (set[at] == set[at - 1]) set[at] = 0;
   }

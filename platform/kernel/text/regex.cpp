@@ -132,7 +132,8 @@ std::u32string Decode(std::string_view text, int32_t charset) {
   codes.reserve(text.size());
   while (!text.empty()) {
     const size_t length = Y_CharLength(text.data(), text.size(), charset);
-    codes += Y_CharToUnicode(text.data(), static_cast<ptrdiff_t>(length), charset);
+    codes += static_cast<char32_t>(
+        Y_CharToUnicode(text.data(), static_cast<ptrdiff_t>(length), charset));
     text.remove_prefix(length);
   }
   return codes;

@@ -96,8 +96,9 @@ bool IsUnchanged(HistHandle& result, const QueryIndexRecord& record) {
   if (!HistEntryRefresh(result) || !HistStepOpen(result)) return false;
   const File& step = result.state->step;
   const std::shared_ptr<MemFile> sealed = record.files.front().file.lock();
-  return sealed && sealed == OpsOf(step).memory_file(step.get()).lock() &&
-         std::memcmp(&result.entry, &record.entry, sizeof(HistEntry)) == 0;
+  if (!sealed || sealed != OpsOf(step).memory_file(step.get()).lock()) return false;
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): byte for byte, as stored
+  return std::memcmp(&result.entry, &record.entry, sizeof(HistEntry)) == 0;
 }
 
 // The memory files are shared; only a sort vector, which is on disk, is really copied.

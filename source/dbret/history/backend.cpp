@@ -13,6 +13,7 @@ namespace {
 constexpr size_t kEntriesPerScan = 128;
 
 bool SameBytes(const HistEntry& a, const HistEntry& b) {
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): byte for byte, as stored
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <tuple>
+#include <type_traits>
 
 #include "base/text.h"
 #include "history/file_image.h"
@@ -43,7 +44,8 @@ constexpr uint32_t StoredSize() {
   Structure structure{};
   return std::apply(
       []<typename... Member>(Member&...) {
-        return static_cast<uint32_t>(((std::is_array_v<Member> ? sizeof(Member) : 4) + ...));
+        return static_cast<uint32_t>(
+            (sizeof(std::conditional_t<std::is_array_v<Member>, Member, uint32_t>) + ...));
       },
       Members(structure));
 }

@@ -1,5 +1,6 @@
 // Evaluating a statistics expression over a result: for each entry of its report, and for all.
 #include <cmath>
+#include <limits>
 
 #include "order/order.h"
 #include "order/result_sort.h"
@@ -10,8 +11,8 @@ namespace {
 
 struct Figures {
   uint32_t count = 0;
-  double minimum = INFINITY;
-  double maximum = -INFINITY;
+  double minimum = std::numeric_limits<double>::infinity();
+  double maximum = -std::numeric_limits<double>::infinity();
   double sum = 0;
 };
 

@@ -176,7 +176,7 @@ tagHYFILE* OpenEither(const char* path, int32_t mode, bool is_writable, Find fin
     }
     File disk(kOpenOnDisk(path, mode), {&DiskFileOps()});
     tagHYFILE* handle = disk ? NewHandle({.disk = disk.get()}) : nullptr;
-    disk.release();
+    static_cast<void>(disk.release());
     return handle;
   });
 }
