@@ -289,16 +289,15 @@ TEST(Exports, TheHostHearsOfProgressOrTakesTheIdsItself) {
                                                    Pair(2, 6), Pair(2, 8)));
 }
 
+// What a start makes lives on for the process, so once the engine has started, only a bad argument
+// can make a start fail; a failed start leaves nothing that a later one would take for done.
 TEST(Exports, AFailedStartCanBeTriedAgain) {
   const TestServer server(Catalog());
   const uint32_t limits[YKS_AGE_LIMITS] = {1, 2, 3, 4, 5};
   YKF_FreeRetrieResource();
-  Y_SetMemoryHook([](size_t) { return 0; });
-  const int first = YKF_InitRetrieResource(0.5F, limits);
-  const int second = YKF_InitRetrieResource(0.5F, limits);
-  Y_SetMemoryHook(nullptr);
-  EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 0);
+  EXPECT_EQ(YKF_InitRetrieResource(0.5F, nullptr), 0);
+  EXPECT_EQ(Y_GetLastError(), 17400);
+  EXPECT_EQ(YKF_InitRetrieResource(0.5F, nullptr), 0);
   EXPECT_EQ(YKF_InitRetrieResource(0.5F, limits), 1);
   EXPECT_EQ(server.Ids("even"), (IdList{2, 4}));
 }

@@ -41,7 +41,8 @@ HistUser Refer(HistUserNode& node) {
 
 bool HistMemInit(bool enable) {
   return Guarded(false, [&] {
-    if (enable) State().is_enabled = true;
+    HistMemState& state = State();  // its lock is made at the engine's first start
+    if (enable) state.is_enabled = true;
     return true;
   });
 }
