@@ -52,6 +52,9 @@ std::string Convert(std::string_view text, Charset charset, const Conversion& ho
     const std::string_view rest = text.substr(static_cast<size_t>(character.data() - text.data()));
     if (keyword_left > 0) {
       --keyword_left;
+    } else if (is_escaped && !is_quoted && !how.keeps_quotes && IsAsciiSpace(first)) {
+      // An escaped blank still only parts two words.
+      writer.Space(first);
     } else if (is_escaped || first == '\\') {
       if (how.kept_escapes.find(first) != std::string_view::npos) writer.Append("\\");
       writer.Append(character);
