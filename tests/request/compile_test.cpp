@@ -32,6 +32,11 @@ Json Catalog() {
                      {"columns", {"title", "body"}},
                      {"operator", "*"}}}},
                   {"records", lines}}}}});
+  catalog["databases"].push_back({{"name", "bare"},
+                                  {"owner", "ann"},
+                                  {"columns", {{{"name", "body"}, {"type", "text"}}}},
+                                  {"records", {{{"body", "lot"}}}}});
+  catalog["views"] = {{{"name", "v"}, {"owner", "ann"}, {"members", {"d", "bare"}}}};
   return catalog;
 }
 
@@ -109,6 +114,11 @@ TEST(Compile, Probe) {
       {"n = 2, 3", {}, {2, 3}},
       {"n = 2 TO 3", {}, {2, 3}},
       {"tag = 'even tag', 'odd tag'", {}, {1, 2, 3, 4}},
+      {"lot", {{"databases", {"bare"}}}, {}, 18545, "bare"},
+      {"body = lot", {{"databases", {"bare"}}}, {1}},
+      {"lot", {{"databases", {"v"}}, {"columns", "*"}}, {1, 1, 2, 3, 4}},
+      {"even", {{"databases", {"v"}}, {"columns", "*"}}, {2, 4}},
+      {"title = lot", {{"databases", {"v"}}}, {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     const Json reply = server.Search(c.query, c.options);

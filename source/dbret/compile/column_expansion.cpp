@@ -137,16 +137,23 @@ void DistributeComparison(QueryNode& comparison) {
   QueryNodeBecome(comparison, *comparison.right);
 }
 
-bool ColumnListExpand(QueryNode& node, const ColumnList& list, uint32_t nesting) {
-  const auto expand = [&](QueryNode& part) {
-    return CopyForEachColumn(part, list, [&](QueryNode& copy, const WeightedColumn& column) {
-      return BindToColumn(copy, column, nesting);
-    });
-  };
-  if (!list.spreads_operands || list.columns.size() < 2) return expand(node);
+bool ColumnListBind(QueryNode& node, const ColumnList& list, uint32_t nesting) {
+  return CopyForEachColumn(node, list, [&](QueryNode& copy, const WeightedColumn& column) {
+    return BindToColumn(copy, column, nesting);
+  });
+}
+
+// Each operand of the subtree goes to the columns by itself, so they may match in different ones.
+bool ColumnListPushDown(QueryNode& node, const ColumnList& list, uint32_t nesting) {
   if (IsComparison(node)) DistributeComparison(node);
-  return ForEachOperand(
-      node, [&](QueryNode& operand) { return !NeedsColumn(operand) || expand(operand); });
+  return ForEachOperand(node, [&](QueryNode& operand) {
+    return !NeedsColumn(operand) || ColumnListBind(operand, list, nesting);
+  });
+}
+
+bool ColumnListExpand(QueryNode& node, const ColumnList& list, uint32_t nesting) {
+  if (!list.spreads_operands || list.columns.size() < 2) return ColumnListBind(node, list, nesting);
+  return ColumnListPushDown(node, list, nesting);
 }
 
 // ---- Operands that must meet in one column ----
@@ -265,7 +272,7 @@ bool ColumnExpandNode(QueryNode& node) {
   return !NeedsColumn(node) || ColumnListExpand(node, node.eval.root->request_columns, 0);
 }
 
-bool ComparisonExpand(QueryNode& node) {
+bool CompNodePrepare(QueryNode& node) {
   const RootQueryContext& root = *node.eval.root;
   const auto columns = ComparedColumns(root, ColumnName(node), node.left->parsed.weight);
   if (!columns) return false;

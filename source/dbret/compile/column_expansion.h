@@ -12,7 +12,7 @@ bool ComparesRecordId(const QueryNode& node);
 // For a subtree that names no column: the request's columns.
 bool ColumnExpandNode(QueryNode& node);
 // For a comparison: the columns that its left side stands for.
-bool ComparisonExpand(QueryNode& node);
+bool CompNodePrepare(QueryNode& node);
 // For "title, body += x" and its like: an operator over one comparison for each name.
 void ColumnOperatorInit(QueryNode& node);
 // For an operator over comparisons, when it asks that they meet in one column: each column in which

@@ -67,7 +67,7 @@ bool SettleColumn(QueryNode& node) {
     if (family == OperatorFamily::kColumns) {
       ColumnOperatorInit(node);
     } else if (family == OperatorFamily::kComparison) {
-      return ComparesRecordId(node) || ComparisonExpand(node);
+      return ComparesRecordId(node) || CompNodePrepare(node);
     } else {
       return node.parsed.has_comparison ? OperandExpand(node) : ColumnExpandNode(node);
     }
