@@ -14,24 +14,25 @@ Json Catalog() {
                      {"n", i}});
   }
   Json catalog = Json::parse(R"({"users": [{"name": "ann"},
-      {"name": "bob", "grants": [{"on": "d", "columns": ["title", "n"]}]}]})");
+      {"name": "bob", "grants": [{"on": "d", "columns": ["title", "n"]}]},
+      {"name": "cal", "grants": [{"on": "d", "columns": ["title", "any"]}]}]})");
   catalog["databases"] = Json::array();
   catalog.update({{"databases",
-                {{{"name", "d"},
-                  {"owner", "ann"},
-                  {"default_column", "body"},
-                  {"columns",
-                   {{{"name", "body"}, {"type", "text"}},
-                    {{"name", "title"}, {"type", "text"}},
-                    {{"name", "tag"}, {"type", "string"}},
-                    {{"name", "n"}, {"type", "int32"}},
-                    {{"name", "blob"}, {"type", "binary"}},
-                    {{"name", "any"}, {"type", "group"}, {"columns", {"title", "body"}}},
-                    {{"name", "every"},
-                     {"type", "group"},
-                     {"columns", {"title", "body"}},
-                     {"operator", "*"}}}},
-                  {"records", lines}}}}});
+                   {{{"name", "d"},
+                     {"owner", "ann"},
+                     {"default_column", "body"},
+                     {"columns",
+                      {{{"name", "body"}, {"type", "text"}},
+                       {{"name", "title"}, {"type", "text"}},
+                       {{"name", "tag"}, {"type", "string"}},
+                       {{"name", "n"}, {"type", "int32"}},
+                       {{"name", "blob"}, {"type", "binary"}},
+                       {{"name", "any"}, {"type", "group"}, {"columns", {"title", "body"}}},
+                       {{"name", "every"},
+                        {"type", "group"},
+                        {"columns", {"title", "body"}},
+                        {"operator", "*"}}}},
+                     {"records", lines}}}}});
   catalog["databases"].push_back({{"name", "bare"},
                                   {"owner", "ann"},
                                   {"columns", {{{"name", "body"}, {"type", "text"}}}},
@@ -48,9 +49,23 @@ struct Case {
   std::string prompt = "";
 };
 
-TEST(Compile, Probe) {
+void ExpectCases(const std::vector<Case>& cases) {
   const TestServer server(Catalog());
-  const std::vector<Case> cases = {
+  for (const Case& c : cases) {
+    const Json reply = server.Search(c.query, c.options);
+    if (c.error != 0) {
+      EXPECT_EQ(ErrorOf(reply), c.error) << c.query << c.options << reply;
+      EXPECT_EQ(PromptOf(reply), c.prompt) << c.query << c.options;
+    } else {
+      EXPECT_EQ(server.Ids(c.query, c.options), c.ids) << c.query << c.options << reply;
+    }
+  }
+}
+
+// "nothing" is no column of d; the relevance word tells what a comparison on it stands for. An
+// ignored one leaves the operator that holds it as if it were not there.
+TEST(Compile, AComparisonOnAMissingColumnDoesWhatTheRequestSays) {
+  ExpectCases({
       {"nothing = lot", {{"relevance_word", "$IGNORE"}}, {1, 2, 3, 4}},
       {"even * nothing = x", {{"relevance_word", "$IGNORE"}}, {2, 4}},
       {"even + nothing = x", {{"relevance_word", "$IGNORE"}}, {2, 4}},
@@ -67,6 +82,12 @@ TEST(Compile, Probe) {
       {"nothing, body *= even", {{"relevance_word", "$IGNORE"}}, {2, 4}},
       {"nothing, body *= even", {{"relevance_word", "$ZERO"}}, {}},
       {"nothing, body += even", {{"relevance_word", "$ZERO"}}, {2, 4}},
+  });
+}
+
+// "any" is title or body, "every" title and body; "bare" has no default column.
+TEST(Compile, ColumnListsGroupsAndColumnOperatorsSpreadAnExpression) {
+  ExpectCases({
       {"nothing += %", {}, {1, 2, 3, 4}},
       {"nothing = %", {}, {1, 2, 3, 4}},
       {"nothing = x", {}, {}, 18027, "nothing"},
@@ -83,19 +104,7 @@ TEST(Compile, Probe) {
       {"even * %", {}, {2, 4}},
       {"even - %", {}, {}},
       {"blob = x", {}, {}, 18047, "blob"},
-      {"DOCID = 2", {}, {2}},
-      {"docid > 2", {}, {3, 4}},
-      {"tag = even\\ tag", {}, {2, 4}},
-      {"tag = even \\ tag", {}, {2, 4}},
-      {"tag = ' even tag '", {}, {}},
       {"lot", {{"columns", "*"}}, {1, 2, 3, 4}},
-      {"lot", {{"user", "bob"}, {"columns", "*"}}, {1, 2, 3, 4}},
-      {"even", {{"user", "bob"}, {"columns", "*"}}, {}},
-      {"any = lot", {{"user", "bob"}}, {}, 18524, "ann.d(ColumnID:6)"},
-      {"title, body += lot", {{"user", "bob"}}, {}, 18524, "ann.d(ColumnID:1)"},
-      {"nothing = lot", {{"user", "bob"}, {"relevance_word", "$DUMMY"}}, {1, 2, 3, 4}},
-      {"nothing = lot", {{"user", "bob"}, {"relevance_word", "$DEFAULT"}}, {}, 18524, "ann.d(ColumnID:1)"},
-      {"n = 2", {{"user", "bob"}}, {2}},
       {"lot", {{"columns", "title, body"}, {"column_operator", "*"}}, {}},
       {"lot", {{"columns", "title, body"}, {"column_operator", "+"}}, {1, 2, 3, 4}},
       {"lot", {{"columns", "any"}}, {1, 2, 3, 4}},
@@ -111,24 +120,46 @@ TEST(Compile, Probe) {
       {"title, body -= (lot + odd)", {}, {2, 4}},
       {"title, body ^= even", {}, {2, 4}},
       {"title , body += ?", {}, {1, 2, 3, 4}},
-      {"n = 2, 3", {}, {2, 3}},
-      {"n = 2 TO 3", {}, {2, 3}},
-      {"tag = 'even tag', 'odd tag'", {}, {1, 2, 3, 4}},
       {"lot", {{"databases", {"bare"}}}, {}, 18545, "bare"},
       {"body = lot", {{"databases", {"bare"}}}, {1}},
       {"lot", {{"databases", {"v"}}, {"columns", "*"}}, {1, 1, 2, 3, 4}},
       {"even", {{"databases", {"v"}}, {"columns", "*"}}, {2, 4}},
       {"title = lot", {{"databases", {"v"}}}, {1, 2, 3, 4}},
-  };
-  for (const Case& c : cases) {
-    const Json reply = server.Search(c.query, c.options);
-    if (c.error != 0) {
-      EXPECT_EQ(ErrorOf(reply), c.error) << c.query << c.options << reply;
-      EXPECT_EQ(PromptOf(reply), c.prompt) << c.query << c.options;
-    } else {
-      EXPECT_EQ(server.Ids(c.query, c.options), c.ids) << c.query << c.options << reply;
-    }
-  }
+  });
+}
+
+// bob may read title and n only; a group is read by its own right, "*" by what is readable.
+TEST(Compile, EveryColumnSearchedPassesTheUsersRights) {
+  ExpectCases({
+      {"lot", {{"user", "bob"}, {"columns", "*"}}, {1, 2, 3, 4}},
+      {"even", {{"user", "bob"}, {"columns", "*"}}, {}},
+      {"any = lot", {{"user", "bob"}}, {}, 18524, "ann.d(ColumnID:6)"},
+      {"title, body += lot", {{"user", "bob"}}, {}, 18524, "ann.d(ColumnID:1)"},
+      {"nothing = lot", {{"user", "bob"}, {"relevance_word", "$DUMMY"}}, {1, 2, 3, 4}},
+      {"nothing = lot",
+       {{"user", "bob"}, {"relevance_word", "$DEFAULT"}},
+       {},
+       18524,
+       "ann.d(ColumnID:1)"},
+      {"n = 2", {{"user", "bob"}}, {2}},
+      {"DOCID > 3", {{"user", "bob"}}, {4}},
+      {"even", {{"user", "bob"}, {"columns", "body"}}, {}, 18524, "ann.d(ColumnID:1)"},
+      {"any = lot", {{"user", "cal"}}, {}, 18524, "ann.d(ColumnID:1)"},
+      {"title = lot", {{"user", "cal"}}, {1, 2, 3, 4}},
+  });
+}
+
+TEST(Compile, OperandTextsListsAndRecordIds) {
+  ExpectCases({
+      {"DOCID = 2", {}, {2}},
+      {"docid > 2", {}, {3, 4}},
+      {"tag = even\\ tag", {}, {2, 4}},
+      {"tag = even \\ tag", {}, {2, 4}},
+      {"tag = ' even tag '", {}, {}},
+      {"n = 2, 3", {}, {2, 3}},
+      {"n = 2 TO 3", {}, {2, 3}},
+      {"tag = 'even tag', 'odd tag'", {}, {1, 2, 3, 4}},
+  });
 }
 
 }  // namespace
