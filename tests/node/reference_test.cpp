@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ struct Place {
   int sentence = 0;
   int position = 0;
   std::string word;
+  int order = 0;   // in the text
+  int length = 1;  // a phrase's place covers all its words
 };
 
 using Places = std::vector<Place>;
@@ -58,7 +61,7 @@ Places Cut(const std::string& text, const UnitKind& kind) {
   std::string word;
   const auto end_word = [&] {
     if (word.empty()) return;
-    Place place{0, 0, position_in_text, word};
+    Place place{0, 0, position_in_text, word, position_in_text};
     if (kind.has_segments) place.segment = segment, place.position = position_in_segment;
     if (kind.has_sentences) {
       place.sentence = kind.has_segments ? sentence : sentence_in_text;
@@ -166,22 +169,16 @@ struct Word {
   }
 };
 
-// An operand of a positional form: a word, or words of which any will do.
+struct Query;
+
+// An operand of a positional form: a word, or words of which any will do; or a deeper query (an
+// AND or a NOT of words, or a phrase), whose places are its hits on the records that it holds.
 struct Alternatives {
   std::vector<Word> words;
+  std::shared_ptr<const Query> deep;
 
-  std::vector<const Place*> In(const Places& places) const {
-    std::vector<const Place*> found;
-    for (const Word& word : words) {
-      for (const Place* place : word.In(places)) found.push_back(place);
-    }
-    return found;
-  }
-  std::string Text() const {
-    std::string text = words.front().Text();
-    for (size_t i = 1; i < words.size(); ++i) text += " OR " + words[i].Text();
-    return words.size() > 1 ? "(" + text + ")" : text;
-  }
+  std::vector<const Place*> In(const Places& places) const;
+  std::string Text() const;
 };
 
 // How the operands of a positional form relate where they meet.
@@ -217,6 +214,8 @@ struct Query {
   std::string gaps;
   uint32_t like_number = 0;  // none: every word
   LikeUnit like_unit = LikeUnit::kNone;
+  Bound like_span;          // on the stretch from the first word to the end of the last, if set
+  bool is_include = false;  // written INCLUDE, which counts the words as LIKE does
 
   std::string Text() const;
 };
@@ -278,7 +277,13 @@ std::string Query::Text() const {
       for (const std::string& part : texts) text += (text.empty() ? "" : " ") + part;
       if (like_number != 0) text += ", " + std::to_string(like_number);
       static constexpr const char* kUnits[] = {"", "/SEN", "/SEG"};
-      return "LIKE(" + text + ")" + kUnits[static_cast<int>(like_unit)];
+      const std::string span = like_span.unit == Bound::Unit::kNone
+                                   ? ""
+                                   : "/SPAN" +
+                                         std::string(kRelText[static_cast<int>(like_span.rel)]) +
+                                         std::to_string(like_span.value);
+      return (is_include ? "INCLUDE(" : "LIKE(") + text + ")" +
+             kUnits[static_cast<int>(like_unit)] + span;
     }
     case Kind::kForm:
       for (const Alternatives& part : parts) {
@@ -316,7 +321,8 @@ bool Follows(const Query& query, const Place& earlier, const Place& later) {
   }
   if (!SameSentence(earlier, later) || earlier.position >= later.position) return false;
   return query.form == Form::kPreSentence ||
-         Holds(later.position - earlier.position - 1, query.distance_rel, query.distance);
+         Holds(later.position - earlier.position - earlier.length, query.distance_rel,
+               query.distance);
 }
 
 // Whether the operands from `part` on continue a chain that stands at `at`.
@@ -335,6 +341,23 @@ bool AllIn(const Query& query, const std::vector<Found>& found, size_t part, con
     if (!is_in) return false;
   }
   return true;
+}
+
+// Whether the operands not yet in the row that stands at `at` can follow it, in some order.
+bool RowInAnyOrderFrom(const Query& query, const std::vector<Found>& found,
+                       std::vector<bool>& is_in_row, const Place& at) {
+  if (std::find(is_in_row.begin(), is_in_row.end(), false) == is_in_row.end()) return true;
+  for (size_t part = 0; part < found.size(); ++part) {
+    if (is_in_row[part]) continue;
+    is_in_row[part] = true;
+    const bool goes_on =
+        std::any_of(found[part].begin(), found[part].end(), [&](const Place* next) {
+          return Follows(query, at, *next) && RowInAnyOrderFrom(query, found, is_in_row, *next);
+        });
+    is_in_row[part] = false;
+    if (goes_on) return true;
+  }
+  return false;
 }
 
 bool MeetAny(const Query& query, const Found& a, const Found& b) {
@@ -361,11 +384,14 @@ bool FormMatches(const Query& query, const Places& places) {
     case Form::kPreNear:
       return any_first([&](const Place& at) { return ChainFrom(query, found, 1, at); });
     case Form::kAndNear:
-      return any_first([&](const Place& at) {
-        return std::any_of(found[1].begin(), found[1].end(), [&](const Place* other) {
-          return Follows(query, at, *other) || Follows(query, *other, at);
-        });
-      });
+      for (size_t part = 0; part < found.size(); ++part) {
+        std::vector<bool> is_in_row(found.size(), false);
+        is_in_row[part] = true;
+        for (const Place* at : found[part]) {
+          if (RowInAnyOrderFrom(query, found, is_in_row, *at)) return true;
+        }
+      }
+      return false;
     case Form::kNotSentence:
     case Form::kNotSegment:
       for (size_t part = 1; part < found.size(); ++part) {
@@ -438,16 +464,50 @@ size_t LikeWordsWith(const Query& query, const Places& places, const Place* at) 
   });
 }
 
+bool HasSpan(const Query& query) { return query.like_span.unit != Bound::Unit::kNone; }
+
+// One word alone is found anywhere; more must share the unit asked, or a sentence with a span.
 bool LikeAsksForUnit(const Query& query) {
-  return query.like_unit != LikeUnit::kNone && LikeThreshold(query) > 1;
+  return (query.like_unit != LikeUnit::kNone || HasSpan(query)) && LikeThreshold(query) > 1;
+}
+
+bool IsLikeWord(const Query& query, const Place& place) {
+  return std::find(query.texts.begin(), query.texts.end(), place.word) != query.texts.end();
+}
+
+// Whether the unit of `at` holds enough words of the LIKE, within the span when there is one: a
+// stretch from one word to another (or to itself) that holds enough different words.
+bool LikeUnitQualifies(const Query& query, const Places& places, const Place& at) {
+  const size_t threshold = LikeThreshold(query);
+  if (!HasSpan(query)) return LikeWordsWith(query, places, &at) >= threshold;
+  const auto is_in_unit = [&](const Place& place) {
+    return IsLikeWord(query, place) && SameSentence(at, place);
+  };
+  for (const Place& first : places) {
+    if (!is_in_unit(first)) continue;
+    for (const Place& last : places) {
+      const bool ends = is_in_unit(last) && last.position >= first.position &&
+                        (&last == &first || last.word != first.word);
+      const int span = last.position + last.length - first.position;
+      if (!ends || !Holds(span, query.like_span.rel, query.like_span.value)) continue;
+      std::set<std::string> words;
+      for (const Place& place : places) {
+        if (is_in_unit(place) && place.position >= first.position &&
+            place.position <= last.position) {
+          words.insert(place.word);
+        }
+      }
+      if (words.size() >= threshold) return true;
+    }
+  }
+  return false;
 }
 
 bool LikeMatches(const Query& query, const Places& places) {
   const size_t threshold = LikeThreshold(query);
   if (!LikeAsksForUnit(query)) return LikeWordsWith(query, places, nullptr) >= threshold;
-  return std::any_of(places.begin(), places.end(), [&](const Place& at) {
-    return LikeWordsWith(query, places, &at) >= threshold;
-  });
+  return std::any_of(places.begin(), places.end(),
+                     [&](const Place& at) { return LikeUnitQualifies(query, places, at); });
 }
 
 // A chain of XOR, brackets or not, is one XOR over all its operands: exactly one of them holds.
@@ -494,15 +554,55 @@ bool Matches(const Query& query, const Places& places) {
   return false;
 }
 
+// Copies of places that stand for more than one word; they live as long as the round.
+std::deque<Place>& LongPlaces() {
+  static std::deque<Place> places;
+  return places;
+}
+
+std::vector<const Place*> Alternatives::In(const Places& places) const {
+  std::vector<const Place*> found;
+  if (deep == nullptr) {
+    for (const Word& word : words) {
+      for (const Place* place : word.In(places)) found.push_back(place);
+    }
+    return found;
+  }
+  if (!Matches(*deep, places)) return found;
+  if (deep->kind == Query::Kind::kPhrase) {
+    for (const Place* start : PhraseStarts(*deep, places)) {
+      Place& place = LongPlaces().emplace_back(*start);
+      place.length = static_cast<int>(deep->texts.size());
+      found.push_back(&place);
+    }
+    return found;
+  }
+  // An AND shows the hits of all its words, a NOT those of its first.
+  const size_t shown = deep->kind == Query::Kind::kNot ? 1 : deep->operands.size();
+  for (size_t i = 0; i < shown; ++i) {
+    for (const Place* place : deep->operands[i]->word.In(places)) found.push_back(place);
+  }
+  return found;
+}
+
+std::string Alternatives::Text() const {
+  if (deep != nullptr) return deep->Text();
+  std::string text = words.front().Text();
+  for (size_t i = 1; i < words.size(); ++i) text += " OR " + words[i].Text();
+  return words.size() > 1 ? "(" + text + ")" : text;
+}
+
 // ---- The reference's hits ----
 
 // The places that a record's hits cover, as segment, sentence and position.
 using Covered = std::set<std::tuple<int, int, int>>;
 
-void Cover(Covered& covered, const Place& place, int length = 1) {
+void Cover(Covered& covered, const Place& place, int length) {
   for (int i = 0; i < length; ++i)
     covered.emplace(place.segment, place.sentence, place.position + i);
 }
+
+void Cover(Covered& covered, const Place& place) { Cover(covered, place, place.length); }
 
 void CoverAll(Covered& covered, const Found& found) {
   for (const Place* place : found) Cover(covered, *place);
@@ -535,7 +635,8 @@ void CoverInOrder(Covered& covered, const Query& query, const UnitKind& kind,
   }
   const Place* previous = nullptr;
   for (Found& part : found) {
-    std::sort(part.begin(), part.end());  // the places of a record are in the order of the text
+    std::sort(part.begin(), part.end(),
+              [](const Place* a, const Place* b) { return a->order < b->order; });
     const auto first = std::find_if(part.begin(), part.end(), [&](const Place* place) {
       return previous == nullptr || Follows(query, *previous, *place);
     });
@@ -545,11 +646,96 @@ void CoverInOrder(Covered& covered, const Query& query, const UnitKind& kind,
   }
 }
 
+// The hits of PRE with a distance: those of every row, one place of each operand in order, each
+// at the distance from the one before.
+void CoverRows(Covered& covered, const Query& query, std::vector<Found> found) {
+  for (size_t k = 1; k < found.size(); ++k) {
+    std::erase_if(found[k], [&](const Place* place) {
+      return std::none_of(found[k - 1].begin(), found[k - 1].end(),
+                          [&](const Place* earlier) { return Follows(query, *earlier, *place); });
+    });
+  }
+  for (size_t k = found.size() - 1; k > 0; --k) {
+    std::erase_if(found[k - 1], [&](const Place* place) {
+      return std::none_of(found[k].begin(), found[k].end(),
+                          [&](const Place* later) { return Follows(query, *place, *later); });
+    });
+  }
+  for (const Found& part : found) CoverAll(covered, part);
+}
+
+// The hits of AND with an upper distance: places of different operands at the distance, in
+// either order, link up; every group of linked places that holds all operands is shown.
+void CoverLinked(Covered& covered, const Query& query, const std::vector<Found>& found) {
+  std::vector<std::pair<const Place*, size_t>> all;
+  for (size_t part = 0; part < found.size(); ++part) {
+    for (const Place* place : found[part]) all.emplace_back(place, part);
+  }
+  std::vector<size_t> group(all.size());
+  for (size_t i = 0; i < all.size(); ++i) group[i] = i;
+  const std::function<size_t(size_t)> root = [&](size_t i) {
+    return group[i] == i ? i : group[i] = root(group[i]);
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    for (size_t j = 0; j < all.size(); ++j) {
+      if (all[i].second != all[j].second && Follows(query, *all[i].first, *all[j].first)) {
+        group[root(i)] = root(j);
+      }
+    }
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    std::set<size_t> parts;
+    for (size_t j = 0; j < all.size(); ++j) {
+      if (root(j) == root(i)) parts.insert(all[j].second);
+    }
+    if (parts.size() == found.size()) Cover(covered, *all[i].first);
+  }
+}
+
+// The hits of a phrase with gaps. With open gaps only, those of PRE/SEN over its words. With an
+// exact gap, a row from each place of the first word: each next word at its first place behind
+// the one before in the sentence, the last at its first place that gives the row its span.
+void CoverPhraseRows(Covered& covered, const Query& query, const Places& places,
+                     const UnitKind& kind) {
+  const int exact = static_cast<int>(std::count(query.gaps.begin(), query.gaps.end(), '?'));
+  const int open = static_cast<int>(std::count(query.gaps.begin(), query.gaps.end(), '%'));
+  const int distance = static_cast<int>(query.texts.size()) - 1 + exact + open;
+  if (exact == 0) {
+    Query in_order;
+    in_order.kind = Query::Kind::kForm;
+    in_order.form = Form::kPreSentence;
+    std::vector<Found> found;
+    for (const std::string& text : query.texts) found.push_back(Word{text}.In(places));
+    CoverInOrder(covered, in_order, kind, found);
+    return;
+  }
+  const auto is_behind = [&](const Place& next, const Place& at, size_t i) {
+    return next.word == query.texts[i] && SameSentence(at, next) && next.position > at.position;
+  };
+  for (const Place& first : places) {
+    if (first.word != query.texts.front()) continue;
+    Found row{&first};
+    for (size_t i = 1; i < query.texts.size() && row.size() == i; ++i) {
+      for (const Place& next : places) {
+        if (!is_behind(next, *row.back(), i)) continue;
+        const int span = next.position - first.position;
+        const bool is_last = i + 1 == query.texts.size();
+        if (!is_last || (open == 0 ? span == distance : span >= distance - open)) {
+          row.push_back(&next);
+          break;
+        }
+        if (open == 0 && span > distance) break;
+      }
+    }
+    if (row.size() == query.texts.size()) CoverAll(covered, row);
+  }
+}
+
 // What a record's hits must cover, where that is settled: the words where they stand, all that
 // the operands which hold the record have, only the first operand's under a NOT, under a form
-// that asks for a shared unit the words in the units that they share, and under PRE/SEN and
-// PRE/SEG those of CoverInOrder. Where the hits are a matter of which chain of words is taken
-// (distances, gaps), nothing is settled.
+// that asks for a shared unit the words in the units that they share, under PRE/SEN and PRE/SEG
+// those of CoverInOrder, and the rows and links of distances and gaps. Under AND at a distance
+// without an upper limit nearly every pair of places links up, and nothing is settled.
 std::optional<Covered> HitsOf(const Query& query, const Places& places, const UnitKind& kind) {
   using Kind = Query::Kind;
   Covered covered;
@@ -574,17 +760,18 @@ std::optional<Covered> HitsOf(const Query& query, const Places& places, const Un
       if (!join(*query.operands.front())) return std::nullopt;
       return covered;
     case Kind::kPhrase:
-      if (query.gaps.find_first_not_of(' ') != std::string::npos) return std::nullopt;
+      if (query.gaps.find_first_not_of(' ') != std::string::npos) {
+        CoverPhraseRows(covered, query, places, kind);
+        return covered;
+      }
       for (const Place* start : PhraseStarts(query, places)) {
         Cover(covered, *start, static_cast<int>(query.texts.size()));
       }
       return covered;
     case Kind::kLike:
       for (const Place& place : places) {
-        const bool is_word =
-            std::find(query.texts.begin(), query.texts.end(), place.word) != query.texts.end();
-        if (is_word && (!LikeAsksForUnit(query) ||
-                        LikeWordsWith(query, places, &place) >= LikeThreshold(query))) {
+        if (IsLikeWord(query, place) &&
+            (!LikeAsksForUnit(query) || LikeUnitQualifies(query, places, place))) {
           Cover(covered, place);
         }
       }
@@ -614,6 +801,13 @@ std::optional<Covered> HitsOf(const Query& query, const Places& places, const Un
     case Form::kPreSentence:
     case Form::kPreSegment:
       CoverInOrder(covered, query, kind, found);
+      return covered;
+    case Form::kPreNear:
+      CoverRows(covered, query, found);
+      return covered;
+    case Form::kAndNear:
+      if (query.distance_rel == Rel::kGreaterEqual) return std::nullopt;
+      CoverLinked(covered, query, found);
       return covered;
     default:
       return std::nullopt;
@@ -766,20 +960,51 @@ Alternatives RandomPart(Random& random, std::set<std::string>& taken, bool is_la
   return part;
 }
 
+std::string RandomUntakenWord(Random& random, std::set<std::string>& taken) {
+  while (true) {
+    std::string text = kWords[random.Below(kWordCount)];
+    if (taken.insert(text).second) return text;
+  }
+}
+
+// An AND or a NOT of two words, or a phrase of two, as one operand of a form.
+Alternatives RandomDeepPart(Random& random, std::set<std::string>& taken) {
+  auto deep = std::make_shared<Query>();
+  switch (random.Below(3)) {
+    case 0:
+    case 1:
+      deep->kind = random.OneIn(2) ? Query::Kind::kAnd : Query::Kind::kNot;
+      for (int i = 0; i < 2; ++i) {
+        deep->operands.push_back(std::make_unique<Query>());
+        deep->operands.back()->word.text = RandomUntakenWord(random, taken);
+      }
+      break;
+    default:
+      deep->kind = Query::Kind::kPhrase;
+      for (int i = 0; i < 2; ++i) deep->texts.push_back(RandomUntakenWord(random, taken));
+      deep->gaps = " ";
+  }
+  return {.words = {}, .deep = std::move(deep)};
+}
+
 std::unique_ptr<Query> RandomForm(Random& random) {
   auto query = std::make_unique<Query>();
   query->kind = Query::Kind::kForm;
   query->form = static_cast<Form>(random.Below(static_cast<uint32_t>(Form::kCount)));
-  const size_t parts = query->form != Form::kAndNear && random.OneIn(3) ? 3 : 2;
+  const size_t parts = random.OneIn(3) ? 3 : 2;
+  const bool asks_unit = query->form == Form::kAndSentence || query->form == Form::kAndSegment;
+  // A bound on the shared unit would be handed down to a deeper operand, and change what it means.
+  const bool has_unit_bound = asks_unit && random.OneIn(3);
   std::set<std::string> taken;
   while (query->parts.size() < parts) {
-    query->parts.push_back(RandomPart(random, taken, query->parts.size() + 1 == parts));
+    const bool is_last = query->parts.size() + 1 == parts;
+    query->parts.push_back(!has_unit_bound && random.OneIn(4) ? RandomDeepPart(random, taken)
+                                                              : RandomPart(random, taken, is_last));
   }
   static constexpr Rel kDistances[] = {Rel::kLessEqual, Rel::kEqual, Rel::kGreaterEqual};
   query->distance_rel = kDistances[random.Below(3)];
   query->distance = static_cast<int>(random.Below(3));
-  const bool asks_unit = query->form == Form::kAndSentence || query->form == Form::kAndSegment;
-  if (asks_unit && random.OneIn(3)) {
+  if (has_unit_bound) {
     query->unit_bound = RandomBound(random);
     query->unit_bound.is_title = false;
     query->unit_bound.unit =
@@ -814,9 +1039,17 @@ std::unique_ptr<Query> RandomLike(Random& random) {
     if (taken.insert(text).second) query->texts.push_back(text);
   }
   // A 1 would be read as TRUE, which is no number.
+  // INCLUDE without a number is a phrase.
   static constexpr uint32_t kNumbers[] = {0, 2, 3, 50, 60, 100};
-  query->like_number = kNumbers[random.Below(std::size(kNumbers))];
+  query->is_include = random.OneIn(3);
+  query->like_number = kNumbers[query->is_include ? 1 + random.Below(std::size(kNumbers) - 1)
+                                                  : random.Below(std::size(kNumbers))];
   query->like_unit = static_cast<LikeUnit>(random.Below(3));
+  if (random.OneIn(3)) {
+    // A span asks for a sentence, whatever unit was asked besides.
+    query->like_span = {Bound::Unit::kSentence, static_cast<Rel>(random.Below(6)),
+                        1 + static_cast<int>(random.Below(5))};
+  }
   return query;
 }
 
@@ -865,6 +1098,7 @@ struct Round {
 
 // Answers the disagreements, as many as are worth reading.
 std::vector<std::string> RunRound(const Round& round) {
+  LongPlaces().clear();
   Random random{round.seed * 0x9E3779B97F4A7C15u + 1};
   std::vector<Places> records;
   Json lines = Json::array();
