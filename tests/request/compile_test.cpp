@@ -149,6 +149,7 @@ TEST(Compile, EveryColumnSearchedPassesTheUsersRights) {
   });
 }
 
+// Blanks between words are one blank, escapes stand only before wildcards and backslashes.
 TEST(Compile, OperandTextsListsAndRecordIds) {
   ExpectCases({
       {"DOCID = 2", {}, {2}},
@@ -156,6 +157,12 @@ TEST(Compile, OperandTextsListsAndRecordIds) {
       {"tag = even\\ tag", {}, {2, 4}},
       {"tag = even \\ tag", {}, {2, 4}},
       {"tag = ' even tag '", {}, {}},
+      {"tag =   even tag  ", {}, {2, 4}},
+      {"tag = ev\\en tag", {}, {2, 4}},
+      {"tag = even ta%", {}, {2, 4}},
+      {"tag = even ta\\%", {}, {}},
+      {"tag = %en t?g", {}, {2, 4}},
+      {"n = 2 to 3", {}, {2, 3}},
       {"n = 2, 3", {}, {2, 3}},
       {"n = 2 TO 3", {}, {2, 3}},
       {"tag = 'even tag', 'odd tag'", {}, {1, 2, 3, 4}},
