@@ -15,6 +15,7 @@ Json Catalog() {
   }
   Json catalog = Json::parse(R"({"users": [{"name": "ann"},
       {"name": "bob", "grants": [{"on": "d", "columns": ["title", "n"]}]},
+      {"name": "vic", "grants": [{"on": "v", "columns": ["title"]}, {"on": "w", "columns": ["title"]}]},
       {"name": "cal", "grants": [{"on": "d", "columns": ["title", "any"]}]}]})");
   catalog["databases"] = Json::array();
   catalog.update({{"databases",
@@ -37,7 +38,8 @@ Json Catalog() {
                                   {"owner", "ann"},
                                   {"columns", {{{"name", "body"}, {"type", "text"}}}},
                                   {"records", {{{"body", "lot"}}}}});
-  catalog["views"] = {{{"name", "v"}, {"owner", "ann"}, {"members", {"d", "bare"}}}};
+  catalog["views"] = {{{"name", "v"}, {"owner", "ann"}, {"members", {"d", "bare"}}},
+                      {{"name", "w"}, {"owner", "ann"}, {"members", {"d"}}}};
   return catalog;
 }
 
@@ -167,6 +169,20 @@ TEST(Compile, OperandTextsListsAndRecordIds) {
       {"n = 2 TO 3", {}, {2, 3}},
       {"tag = 'even tag', 'odd tag'", {}, {1, 2, 3, 4}},
   });
+}
+
+// A one-word result is read back under the rights that found it, also through a view.
+TEST(Compile, AOneWordResultOfAViewIsPagedUnderTheViewsRights) {
+  const TestServer server(Catalog());
+  const Json vic = {{"user", "vic"}, {"databases", {"w"}}};
+  for (const char* query : {"title = lot", "lot"}) {
+    Json options = vic;
+    options.update({{"sort", "RELEVANCE"}, {"columns", "title"}});
+    const Json report = server.Search(query, options);
+    EXPECT_EQ(report["hits"], 4) << query << report;
+    EXPECT_EQ(server.Fetch(report["result"], {{"user", "vic"}, {"trace", 4}}).size(), 4) << query;
+  }
+  EXPECT_EQ(ErrorOf(server.Search("lot", vic)), 18524);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "compile/compile.h"
 
+#include <algorithm>
+
 #include "cache/cache.h"
 #include "cache/signature.h"
 #include "compile/columns.h"
@@ -29,6 +31,19 @@ bool PrepareTop(RootQueryContext& root) {
   return true;
 }
 
+// A word of a stored result names its column by its id in the database. Through a view, the rights
+// on it are those of the view's column that shows it.
+bool WordColumnLookUp(const ColumnSource& source, uint32_t column, tagYKS_ColumnDict& dict) {
+  if (!YKF_GetColumnDict(source.database, column, nullptr, &dict)) return false;
+  if (source.view == 0) return true;
+  const auto shown = ListColumns(source);
+  if (!shown) return false;
+  const auto is_shown = [&](const tagYKS_ColumnDict& through) { return through.id == column; };
+  const auto found = std::find_if(shown->begin(), shown->end(), is_shown);
+  if (found != shown->end()) dict = *found;
+  return true;
+}
+
 }  // namespace
 
 bool QueryCompile(RootQueryContext& root, CompileStage stage) {
@@ -49,7 +64,10 @@ bool QueryCompileWord(RootQueryContext& root, uint32_t column, std::string_view 
   root.rows.resize(1);
   root.default_column = root.search.database.default_column;
   root.is_set_up = true;
-  if (!YKF_GetColumnDict(root.search.database.id, column, nullptr, &slot.dict)) return false;
+  const ColumnSource& source = root.search.source;
+  if (!WordColumnLookUp(source, column, slot.dict) || !ColumnReadCheck(source, slot.dict)) {
+    return false;
+  }
 
   term.parsed = {.is_normalised = true, .weight = weight};
   term.eval.root = &root;

@@ -15,7 +15,8 @@ enum class CompileStage {
 // Brings `root.tree` to a stage; what is done is not done again.
 bool QueryCompile(RootQueryContext& root, CompileStage stage);
 
-// Makes `root.tree` one prepared term on an index word of a column, without an access check.
+// Makes `root.tree` one prepared term on an index word of a column, which the user must be able to
+// read.
 bool QueryCompileWord(RootQueryContext& root, uint32_t column, std::string_view word,
                       uint32_t weight);
 

@@ -48,8 +48,7 @@ std::unique_ptr<RebuiltQuery> WordQueryRebuild(const tagYKS_RetrieveDBRec& optio
   query->plan.request = options;
   query->plan.user = user;
   if (!EnterDatabase(*query, view, database) ||
-      !QueryCompileWord(*query->root, column, word, weight) ||
-      !ColumnReadCheck(query->context->source, query->root->slots.front().dict)) {
+      !QueryCompileWord(*query->root, column, word, weight)) {
     return nullptr;
   }
   return query;
