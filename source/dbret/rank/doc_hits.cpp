@@ -243,6 +243,19 @@ float ScoreAbove(Ranker& ranker, float floor) {
   return RecordRelevanceScore(ranker);
 }
 
+// A term that the record matches through on every record, whose count its posting tells.
+bool IsCountedByPosting(const Ranker& ranker, const QueryNode& top) {
+  return top.eval.type == QueryNodeType::kTerm && top.eval.row != 0 && top.eval.column != nullptr &&
+         top.eval.hits == &RowOf(ranker, top).hits && KnowsItsCount(top);
+}
+
+// Its column and word are found once, as the general path would find them on each record.
+void LoneWordSettle(Ranker& ranker) {
+  NodeHitRowsGather(ranker);
+  CountFrequencies(ranker, *ranker.matched.front());
+  LoneWordPrepare(ranker);
+}
+
 void ListColumnHits(const Ranker& ranker, std::vector<ColumnHits>& columns) {
   columns.clear();
   for (const ColumnMatch* column : ranker.matched) {
@@ -278,6 +291,9 @@ bool DocHitsPrepare(RootQueryContext& root, tagYKS_DATADesc& data, Harvest harve
   ranker.gathers_once = ranker.has_one_leaf && IsWordNode(*root.tree.top) && !state.has_hits &&
                         !ranker.scores_by_position;
   ranker.is_single_column = columns.size() == 1;
+  ranker.scores_lone_word = ranker.gathers_once && state.has_scores && ranker.is_single_column &&
+                            IsFullScoring(ranker.options.ranking_mode) &&
+                            IsCountedByPosting(ranker, *root.tree.top);
   if (!ranker.is_single_column) ranker.preferred_columns = PreferredColumns(root);
   ranker.defers_record_weight =
       ranker.is_single_column && CanDeferRecordWeight(ranker, *columns[0]);
@@ -296,6 +312,11 @@ bool DocHitsCollect(DocHitsState& state, float floor) {
   if (!state.has_scores && !state.has_hits) return true;
 
   ranker.record = top.eval.current;
+  if (ranker.scores_lone_word) {
+    if (!ranker.has_gathered) LoneWordSettle(ranker);
+    state.score = LoneWordScore(ranker);
+    return !ranker.root.error;
+  }
   NodeHitRowsGather(ranker);
   if (state.has_hits || ranker.scores_by_position) {
     CountWords(ranker, [](const ColumnMatch&) { return true; });

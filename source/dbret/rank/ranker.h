@@ -54,6 +54,15 @@ struct RowTally {
   bool is_adjacent = false;
 };
 
+// What scores a lone word on each record, from its posting alone.
+struct LoneWord {
+  const NodeHitList* hits = nullptr;      // frequency and weight byte of the current posting
+  bool counts_hits = false;               // and not their logarithm
+  double factor = 0;                      // the word's, with its class
+  bool is_divided = false;                // by the record weight, now
+  const float* record_weights = nullptr;  // by weight byte, when the postings carry them
+};
+
 struct Ranker {
   RootQueryContext& root;
   tagYKS_DATADesc& data;
@@ -63,6 +72,8 @@ struct Ranker {
   bool scores_by_position = false;  // every score depends on where the hits are
   bool has_one_leaf = false;
   bool gathers_once = false;      // the record matches through the same leaf every time
+  bool scores_lone_word = false;  // and its score comes from its posting alone
+  LoneWord lone_word{};
   bool is_single_column = false;  // all the words that count are in one column
   bool defers_record_weight = false;
   uint32_t muted_column = 0;  // whose terms don't count, since the query weights others alone

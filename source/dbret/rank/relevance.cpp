@@ -143,12 +143,26 @@ double HitWeightedSum(const Ranker& ranker) {
   return sum;
 }
 
+bool CountsHits(const Ranker& ranker) {
+  return (ranker.options.switches & YKS_SWITCH_HIT_WEIGHTING) != 0;
+}
+
+// How much a word's count says, before its class is weighed.
+double CountValue(bool counts_hits, uint32_t count) {
+  return counts_hits ? count : RelevanceLog(count);
+}
+
+// Single units say less, and by their hits alone, digits too.
+double ClassFactor(bool counts_hits, WordClass word_class) {
+  const bool is_weak =
+      counts_hits ? word_class < WordClass::kDigit : word_class == WordClass::kCharacter;
+  return is_weak ? kWeakFactor : 1;
+}
+
 double FrequencyFactor(const Ranker& ranker, const MatchedWord& word) {
   const WordClass word_class = word.group != nullptr ? WordClass::kCharacter : word.row->word_class;
-  if (ranker.options.switches & YKS_SWITCH_HIT_WEIGHTING) {
-    return word.count * (word_class < WordClass::kDigit ? kWeakFactor : 1);
-  }
-  return RelevanceLog(word.count) * (word_class == WordClass::kCharacter ? kWeakFactor : 1);
+  const bool counts_hits = CountsHits(ranker);
+  return CountValue(counts_hits, word.count) * ClassFactor(counts_hits, word_class);
 }
 
 double PositionFactor(const Ranker& ranker, const ColumnMatch& column, const MatchedWord& word) {
@@ -186,14 +200,21 @@ float RecordWeightOf(Ranker& ranker, const ColumnMatch& column) {
 }
 
 // The division is in single precision, as it is when it has been deferred.
+double PerRecordWeight(double score, float weight) {
+  return weight > 0 ? static_cast<float>(std::min<double>(score, FLT_MAX)) / weight : 0;
+}
+
+bool IsDividedNow(const Ranker& ranker, const ColumnSlot& column) {
+  return IsPositionalType(column.dict.type) && !ranker.defers_record_weight;
+}
+
 double RelevanceNormWeight(Ranker& ranker, const ColumnMatch& column) {
   if (column.score <= 0) return 0;
   if (!IsPositionalType(column.slot->dict.type)) {
     return column.score * (ranker.is_single_column ? 1 : kWeakFactor);
   }
-  if (ranker.defers_record_weight) return column.score;
-  const float weight = RecordWeightOf(ranker, column);
-  return weight > 0 ? static_cast<float>(std::min<double>(column.score, FLT_MAX)) / weight : 0;
+  if (!IsDividedNow(ranker, *column.slot)) return column.score;
+  return PerRecordWeight(column.score, RecordWeightOf(ranker, column));
 }
 
 // The best preferred column that matched decides alone; without one, the columns add up.
@@ -315,6 +336,36 @@ float RowWeight(const Ranker& ranker, const NodeTableRow& row) {
 
 float RecordRelevanceScore(Ranker& ranker) {
   return static_cast<float>(std::min<double>(ScoreByMode(ranker), FLT_MAX));
+}
+
+// FullScore for one word of weight above 0 in the only column that counts, without a position
+// factor or a coverage step. Its class factor is a power of two, so that taking it into the word's
+// factor beforehand changes no bit of the product.
+void LoneWordPrepare(Ranker& ranker) {
+  ColumnMatch& column = *ranker.matched.front();
+  const NodeTableRow& row = *column.words.front().row;
+  LoneWord& word = ranker.lone_word;
+  word.hits = &row.hits;
+  word.counts_hits = CountsHits(ranker);
+  word.factor = ClassFactor(word.counts_hits, row.word_class) * double{row.factor};
+  word.is_divided = IsDividedNow(ranker, *column.slot);
+  const tagYKS_INDEXDesc* index = column.slot->index.get();
+  word.record_weights = index != nullptr ? index->weights : nullptr;
+}
+
+float LoneWordScore(Ranker& ranker) {
+  const LoneWord& word = ranker.lone_word;
+  const double score = CountValue(word.counts_hits, word.hits->frequency) * word.factor;
+  double weight = score;
+  if (score <= 0) {
+    weight = 0;
+  } else if (word.is_divided) {
+    const float record_weight = word.record_weights != nullptr
+                                    ? word.record_weights[word.hits->weight_byte]
+                                    : RecordWeightOf(ranker, *ranker.matched.front());
+    weight = PerRecordWeight(score, record_weight);
+  }
+  return static_cast<float>(std::min<double>(weight, FLT_MAX));
 }
 
 }  // namespace kvo
