@@ -201,25 +201,26 @@ TEST(Relevance, ScoresDoNotDependOnHowTheResultIsKept) {
   }
 }
 
-// A lone word is scored straight from its posting. Behind its column's name the same word is no
-// longer the top node, and its records go the whole way; every id and weight must agree.
-TEST(Relevance, ALoneWordScoresAsTheWholeWayScoresIt) {
+// A lone word, or an OR of words, is scored straight from the postings. Behind their column's name
+// the same words are no longer the top node, and their records go the whole way; every id and
+// weight must agree.
+TEST(Relevance, WordsScoreFromTheirPostingsAsTheWholeWayScoresThem) {
   const std::vector<Json> settings = {Json::object(),
                                       {{"term_rarity", 1}},
                                       {{"switches", {"hit_weighting"}}},
                                       {{"ranking_mode", 6}, {"term_rarity", 1}}};
   for (const bool weight_bytes : {true, false}) {
     const TestServer server(CatalogOf(RandomRecords(), {{"weight_bytes", weight_bytes}}));
-    for (const char* word : {"bb", "a", "中", "zz"}) {
+    for (const std::string query : {"bb", "a", "中", "zz", "bb + cc", "dd/3 + bb + cc", "bb + 中"}) {
       for (const Json& setting : settings) {
         for (const Json& extent : {Json{{"rank_sign", -1}}, Json{{"top", 10}}}) {
           Json options = setting;
           options.update(extent);
           options["sort"] = "RELEVANCE";
-          SCOPED_TRACE(std::string(word) + " " + options.dump() + " " +
-                       (weight_bytes ? "with" : "without") + " weight bytes");
-          const Json alone = server.Search(word, options);
-          const Json behind = server.Search(std::string("body = ") + word, options);
+          SCOPED_TRACE(query + " " + options.dump() + (weight_bytes ? " with" : " without") +
+                       " weight bytes");
+          const Json alone = server.Search(query, options);
+          const Json behind = server.Search("body = (" + query + ")", options);
           EXPECT_EQ(alone["hits"], behind["hits"]);
           EXPECT_EQ(server.FetchIds(alone), server.FetchIds(behind));
           const Scores scores = ScoresIn(server, alone);

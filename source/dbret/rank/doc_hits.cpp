@@ -1,10 +1,12 @@
 #include "rank/doc_hits.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "node/hit_merge.h"
 #include "node/node.h"
+#include "node/operands.h"
 #include "rank/clusters.h"
 #include "rank/ranker.h"
 #include "rank/relevance.h"
@@ -243,17 +245,41 @@ float ScoreAbove(Ranker& ranker, float floor) {
   return RecordRelevanceScore(ranker);
 }
 
-// A term that the record matches through on every record, whose count its posting tells.
-bool IsCountedByPosting(const Ranker& ranker, const QueryNode& top) {
-  return top.eval.type == QueryNodeType::kTerm && top.eval.row != 0 && top.eval.column != nullptr &&
-         top.eval.hits == &RowOf(ranker, top).hits && KnowsItsCount(top);
+// ---- Words whose postings tell all ----
+
+// A term of the column whose count its posting tells, and which no Check has to confirm.
+bool IsPostedWord(const Ranker& ranker, const QueryNode& node, const ColumnSlot* column) {
+  const EvaluationPart& eval = node.eval;
+  return eval.type == QueryNodeType::kTerm && eval.row != 0 && column != nullptr &&
+         eval.column == column && eval.hits == &RowOf(ranker, node).hits && !eval.needs_check &&
+         !eval.is_empty && !eval.is_dropped && !eval.is_excluded && KnowsItsCount(node);
 }
 
-// Its column and word are found once, as the general path would find them on each record.
-void LoneWordSettle(Ranker& ranker) {
-  NodeHitRowsGather(ranker);
-  CountFrequencies(ranker, *ranker.matched.front());
-  LoneWordPrepare(ranker);
+// The query's words when each record matches through those of them that stand on it, each counts
+// by its posting, and the positions of none can lower its count: a lone word, or an OR of words of
+// one column that are no single units. Otherwise none.
+std::vector<const QueryNode*> PostedWordsOf(const Ranker& ranker, const QueryNode& top) {
+  if (top.eval.type == QueryNodeType::kTerm) {
+    if (IsPostedWord(ranker, top, top.eval.column)) return {&top};
+    return {};
+  }
+  const bool is_plain_or = top.eval.type == QueryNodeType::kOr && top.state &&
+                           !top.eval.needs_check && !top.eval.is_positional &&
+                           !top.children.empty();
+  if (!is_plain_or) return {};
+  const ColumnSlot* column = top.children.front()->eval.column;
+  const auto is_posted = [&](const QueryNode* operand) {
+    return IsPostedWord(ranker, *operand, column) && !IsSingleUnit(RowOf(ranker, *operand));
+  };
+  if (!std::all_of(top.children.begin(), top.children.end(), is_posted)) return {};
+  return {top.children.begin(), top.children.end()};
+}
+
+// The numbers of the words that stand on the top node's record, in ascending order.
+std::span<const uint32_t> PresentWords(QueryNode& top) {
+  static constexpr std::array<uint32_t, 1> kTheWord = {0};
+  if (top.eval.type == QueryNodeType::kTerm) return kTheWord;
+  return OperandsGather(top.state.As<OperatorState>(), top.eval.current);
 }
 
 void ListColumnHits(const Ranker& ranker, std::vector<ColumnHits>& columns) {
@@ -291,9 +317,6 @@ bool DocHitsPrepare(RootQueryContext& root, tagYKS_DATADesc& data, Harvest harve
   ranker.gathers_once = ranker.has_one_leaf && IsWordNode(*root.tree.top) && !state.has_hits &&
                         !ranker.scores_by_position;
   ranker.is_single_column = columns.size() == 1;
-  ranker.scores_lone_word = ranker.gathers_once && state.has_scores && ranker.is_single_column &&
-                            IsFullScoring(ranker.options.ranking_mode) &&
-                            IsCountedByPosting(ranker, *root.tree.top);
   if (!ranker.is_single_column) ranker.preferred_columns = PreferredColumns(root);
   ranker.defers_record_weight =
       ranker.is_single_column && CanDeferRecordWeight(ranker, *columns[0]);
@@ -301,6 +324,12 @@ bool DocHitsPrepare(RootQueryContext& root, tagYKS_DATADesc& data, Harvest harve
     state.weight_column = static_cast<int32_t>(columns[0]->dict.id);
   } else {
     DocWeightColumnsOpen(ranker, columns);
+  }
+  if (state.has_scores && !state.has_hits && !ranker.scores_by_position &&
+      ranker.is_single_column && IsFullScoring(ranker.options.ranking_mode)) {
+    const std::vector<const QueryNode*> words = PostedWordsOf(ranker, *root.tree.top);
+    ranker.scores_posted_words = !words.empty();
+    if (ranker.scores_posted_words) PostedWordsPrepare(ranker, words);
   }
   return true;
 }
@@ -312,9 +341,8 @@ bool DocHitsCollect(DocHitsState& state, float floor) {
   if (!state.has_scores && !state.has_hits) return true;
 
   ranker.record = top.eval.current;
-  if (ranker.scores_lone_word) {
-    if (!ranker.has_gathered) LoneWordSettle(ranker);
-    state.score = LoneWordScore(ranker);
+  if (ranker.scores_posted_words) {
+    state.score = PostedWordsScore(ranker, PresentWords(top));
     return !ranker.root.error;
   }
   NodeHitRowsGather(ranker);

@@ -54,13 +54,21 @@ struct RowTally {
   bool is_adjacent = false;
 };
 
-// What scores a lone word on each record, from its posting alone.
-struct LoneWord {
-  const NodeHitList* hits = nullptr;      // frequency and weight byte of the current posting
+// A word whose posting tells all that a record's score needs of it.
+struct PostedWord {
+  const NodeHitList* hits = nullptr;  // frequency and weight byte of its current posting
+  double factor = 0;                  // its own, with its class
+  bool counts = false;                // its weight is above 0
+};
+
+// What scores each record of a lone word, or of an OR of such words in one column, from their
+// postings alone.
+struct PostedWords {
+  std::vector<PostedWord> words;          // by operand number
   bool counts_hits = false;               // and not their logarithm
-  double factor = 0;                      // the word's, with its class
   bool is_divided = false;                // by the record weight, now
   const float* record_weights = nullptr;  // by weight byte, when the postings carry them
+  const ColumnSlot* column = nullptr;
 };
 
 struct Ranker {
@@ -71,9 +79,9 @@ struct Ranker {
   // Settled before the first record.
   bool scores_by_position = false;  // every score depends on where the hits are
   bool has_one_leaf = false;
-  bool gathers_once = false;      // the record matches through the same leaf every time
-  bool scores_lone_word = false;  // and its score comes from its posting alone
-  LoneWord lone_word{};
+  bool gathers_once = false;         // the record matches through the same leaf every time
+  bool scores_posted_words = false;  // each record's score comes from its words' postings alone
+  PostedWords posted{};
   bool is_single_column = false;  // all the words that count are in one column
   bool defers_record_weight = false;
   uint32_t muted_column = 0;  // whose terms don't count, since the query weights others alone

@@ -182,6 +182,18 @@ void RelevanceTermScore(const Ranker& ranker, const MatchedWord& word, ColumnMat
   column.score += FrequencyFactor(ranker, word) * PositionFactor(ranker, column, word) * sum.factor;
 }
 
+// The record's weight in the column, as the cache or the kernel keeps it.
+float CachedRecordWeight(Ranker& ranker, const ColumnSlot& column) {
+  const tagYKS_DATAWeight* pair = CacheWeightRead(ranker.weights.get(), ranker.data, ranker.record);
+  if (pair == nullptr) {
+    if (LastError() != ErrorCode::kNoValue && !ranker.root.error)
+      ranker.root.error = SaveLastError();
+    return 0;
+  }
+  while (pair->column != 0 && pair->column != column.dict.id) ++pair;
+  return pair->column != 0 ? pair->weight : 0;
+}
+
 // What the column's score is divided by: from a posting when the index carries it there.
 float RecordWeightOf(Ranker& ranker, const ColumnMatch& column) {
   const tagYKS_INDEXDesc* index = column.slot->index.get();
@@ -189,14 +201,7 @@ float RecordWeightOf(Ranker& ranker, const ColumnMatch& column) {
   if (index != nullptr && index->weights != nullptr && leaf.eval.type == QueryNodeType::kTerm) {
     return index->weights[leaf.eval.hits->weight_byte];
   }
-  const tagYKS_DATAWeight* pair = CacheWeightRead(ranker.weights.get(), ranker.data, ranker.record);
-  if (pair == nullptr) {
-    if (LastError() != ErrorCode::kNoValue && !ranker.root.error)
-      ranker.root.error = SaveLastError();
-    return 0;
-  }
-  while (pair->column != 0 && pair->column != column.slot->dict.id) ++pair;
-  return pair->column != 0 ? pair->weight : 0;
+  return CachedRecordWeight(ranker, *column.slot);
 }
 
 // The division is in single precision, as it is when it has been deferred.
@@ -338,31 +343,40 @@ float RecordRelevanceScore(Ranker& ranker) {
   return static_cast<float>(std::min<double>(ScoreByMode(ranker), FLT_MAX));
 }
 
-// FullScore for one word of weight above 0 in the only column that counts, without a position
-// factor or a coverage step. Its class factor is a power of two, so that taking it into the word's
-// factor beforehand changes no bit of the product.
-void LoneWordPrepare(Ranker& ranker) {
-  ColumnMatch& column = *ranker.matched.front();
-  const NodeTableRow& row = *column.words.front().row;
-  LoneWord& word = ranker.lone_word;
-  word.hits = &row.hits;
-  word.counts_hits = CountsHits(ranker);
-  word.factor = ClassFactor(word.counts_hits, row.word_class) * double{row.factor};
-  word.is_divided = IsDividedNow(ranker, *column.slot);
-  const tagYKS_INDEXDesc* index = column.slot->index.get();
-  word.record_weights = index != nullptr ? index->weights : nullptr;
+// FullScore for words of one column, without a position factor or a coverage step. A class
+// factor is a power of two, so that taking it into the word's factor beforehand changes no bit of
+// the product. The words are added in the order in which the general path finds them.
+void PostedWordsPrepare(Ranker& ranker, std::span<const QueryNode* const> words) {
+  PostedWords& posted = ranker.posted;
+  posted.counts_hits = CountsHits(ranker);
+  posted.column = words.front()->eval.column;
+  posted.is_divided = IsDividedNow(ranker, *posted.column);
+  const tagYKS_INDEXDesc* index = posted.column->index.get();
+  posted.record_weights = index != nullptr ? index->weights : nullptr;
+  posted.words.clear();
+  for (const QueryNode* word : words) {
+    const NodeTableRow& row = RowOf(ranker, *word);
+    posted.words.push_back({.hits = &row.hits,
+                            .factor = ClassFactor(posted.counts_hits, row.word_class) * row.factor,
+                            .counts = RowWeight(ranker, row) > 0});
+  }
 }
 
-float LoneWordScore(Ranker& ranker) {
-  const LoneWord& word = ranker.lone_word;
-  const double score = CountValue(word.counts_hits, word.hits->frequency) * word.factor;
+float PostedWordsScore(Ranker& ranker, std::span<const uint32_t> present) {
+  const PostedWords& posted = ranker.posted;
+  double score = 0;
+  for (const uint32_t number : present) {
+    const PostedWord& word = posted.words[number];
+    if (word.counts) score += CountValue(posted.counts_hits, word.hits->frequency) * word.factor;
+  }
   double weight = score;
   if (score <= 0) {
     weight = 0;
-  } else if (word.is_divided) {
-    const float record_weight = word.record_weights != nullptr
-                                    ? word.record_weights[word.hits->weight_byte]
-                                    : RecordWeightOf(ranker, *ranker.matched.front());
+  } else if (posted.is_divided) {
+    const float record_weight =
+        posted.record_weights != nullptr
+            ? posted.record_weights[posted.words[present.front()].hits->weight_byte]
+            : CachedRecordWeight(ranker, *posted.column);
     weight = PerRecordWeight(score, record_weight);
   }
   return static_cast<float>(std::min<double>(weight, FLT_MAX));
