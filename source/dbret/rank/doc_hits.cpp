@@ -255,9 +255,8 @@ bool IsPostedWord(const Ranker& ranker, const QueryNode& node, const ColumnSlot*
          !eval.is_empty && !eval.is_dropped && !eval.is_excluded && KnowsItsCount(node);
 }
 
-// The query's words when each record matches through those of them that stand on it, each counts
-// by its posting, and the positions of none can lower its count: a lone word, or an OR of words of
-// one column that are no single units. Otherwise none.
+// The query's words when each record matches through those of them that stand on it and each
+// counts by its posting: a lone word, or an OR of words of one column. Otherwise none.
 std::vector<const QueryNode*> PostedWordsOf(const Ranker& ranker, const QueryNode& top) {
   if (top.eval.type == QueryNodeType::kTerm) {
     if (IsPostedWord(ranker, top, top.eval.column)) return {&top};
@@ -269,10 +268,19 @@ std::vector<const QueryNode*> PostedWordsOf(const Ranker& ranker, const QueryNod
   if (!is_plain_or) return {};
   const ColumnSlot* column = top.children.front()->eval.column;
   const auto is_posted = [&](const QueryNode* operand) {
-    return IsPostedWord(ranker, *operand, column) && !IsSingleUnit(RowOf(ranker, *operand));
+    return IsPostedWord(ranker, *operand, column);
   };
   if (!std::all_of(top.children.begin(), top.children.end(), is_posted)) return {};
   return {top.children.begin(), top.children.end()};
+}
+
+// MayLoseHits for the posted words that stand on the record: their places must then be looked at,
+// the long way.
+bool MayLosePostedHits(const Ranker& ranker, std::span<const uint32_t> present) {
+  const std::vector<PostedWord>& words = ranker.posted.words;
+  const auto is_single_unit = [&](uint32_t number) { return words[number].is_single_unit; };
+  return present.size() > 1 && words[present.front()].has_positions &&
+         std::any_of(present.begin(), present.end(), is_single_unit);
 }
 
 // The numbers of the words that stand on the top node's record, in ascending order.
@@ -342,8 +350,11 @@ bool DocHitsCollect(DocHitsState& state, float floor) {
 
   ranker.record = top.eval.current;
   if (ranker.scores_posted_words) {
-    state.score = PostedWordsScore(ranker, PresentWords(top));
-    return !ranker.root.error;
+    const std::span<const uint32_t> present = PresentWords(top);
+    if (!MayLosePostedHits(ranker, present)) {
+      state.score = PostedWordsScore(ranker, present);
+      return !ranker.root.error;
+    }
   }
   NodeHitRowsGather(ranker);
   if (state.has_hits || ranker.scores_by_position) {

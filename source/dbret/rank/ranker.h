@@ -59,6 +59,8 @@ struct PostedWord {
   const NodeHitList* hits = nullptr;  // frequency and weight byte of its current posting
   double factor = 0;                  // its own, with its class
   bool counts = false;                // its weight is above 0
+  bool has_positions = false;
+  bool is_single_unit = false;
 };
 
 // What scores each record of a lone word, or of an OR of such words in one column, from their

@@ -358,7 +358,9 @@ void PostedWordsPrepare(Ranker& ranker, std::span<const QueryNode* const> words)
     const NodeTableRow& row = RowOf(ranker, *word);
     posted.words.push_back({.hits = &row.hits,
                             .factor = ClassFactor(posted.counts_hits, row.word_class) * row.factor,
-                            .counts = RowWeight(ranker, row) > 0});
+                            .counts = RowWeight(ranker, row) > 0,
+                            .has_positions = word->eval.index_mode == IndexMode::kPositional,
+                            .is_single_unit = IsSingleUnit(row)});
   }
 }
 
