@@ -18,6 +18,10 @@ set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 # Line tables are enough for stack traces and profiles, and cost little build time.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_SANITIZE "-O1 -g1 -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS")
+# What the tests execute is counted line by line, so the code is only lightly optimised. Several
+# threads run the same code, so the counts are updated atomically, lest a race leave one below zero.
+set(CMAKE_CXX_FLAGS_COVERAGE "-O1 -g1 -DNDEBUG --coverage -fprofile-update=atomic")
+add_link_options($<$<CONFIG:Coverage>:--coverage>)
 
 add_compile_options(-Wall -Wextra -Wshadow -Werror -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
