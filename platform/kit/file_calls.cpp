@@ -1,13 +1,44 @@
 #include "file_calls.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "error.h"
 
 namespace kit {
 namespace {
 
-std::atomic<int (*)(Y_FileCall, const char*)> file_hook;
+using FileHook = int (*)(Y_FileCall, const char*);
+
+// With JXR_KILL_AT_WRITE=n in its environment, the process kills itself just before its n-th call
+// that changes a file (a create, write, truncate, rename or delete), so that a test can see what a
+// crash at that point leaves on the disk. Unset, no hook is installed and it costs nothing.
+constexpr char kKillVariable[] = "JXR_KILL_AT_WRITE";
+std::atomic<long long> changes_left;
+
+bool ChangesAFile(Y_FileCall call) {
+  return call == Y_FILE_CALL_CREATE || call == Y_FILE_CALL_WRITE || call == Y_FILE_CALL_TRUNCATE ||
+         call == Y_FILE_CALL_RENAME || call == Y_FILE_CALL_DELETE;
+}
+
+int KillsAtChange(Y_FileCall call, const char* path) {
+  if (ChangesAFile(call) && --changes_left == 0) {
+    std::fprintf(stderr, "killed before file call %d on %s\n", static_cast<int>(call),
+                 path ? path : "");
+    os::Kill();
+  }
+  return 1;
+}
+
+FileHook HookOfEnvironment() {
+  const char* count = std::getenv(kKillVariable);
+  if (!count) return nullptr;
+  changes_left = std::strtoll(count, nullptr, 10);
+  return changes_left > 0 ? KillsAtChange : nullptr;
+}
+
+std::atomic<FileHook> file_hook = HookOfEnvironment();
 
 }  // namespace
 

@@ -77,6 +77,8 @@ bool ProgramPath(std::span<char, Y_PATH_SIZE> path);
 // ---- The process ----
 
 uint32_t ProcessId();
+// Ends the process at once, as a kill from outside would: nothing is flushed, closed or undone.
+[[noreturn]] void Kill();
 uint32_t OpenFileLimit();
 uint64_t PhysicalMemory();
 int64_t Now();

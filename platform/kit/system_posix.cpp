@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -173,6 +174,11 @@ bool ProgramPath(std::span<char, Y_PATH_SIZE> path) {
 }
 
 uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
+
+void Kill() {
+  kill(getpid(), SIGKILL);
+  std::_Exit(EXIT_FAILURE);  // not reached: a signal to its own process arrives before kill returns
+}
 
 uint32_t OpenFileLimit() {
   rlimit limit{};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -278,6 +279,12 @@ bool ProgramPath(std::span<char, Y_PATH_SIZE> path) {
 }
 
 uint32_t ProcessId() { return GetCurrentProcessId(); }
+
+void Kill() {
+  constexpr UINT kKilledStatus = 137;  // what a POSIX shell shows for a process ended by SIGKILL
+  TerminateProcess(GetCurrentProcess(), kKilledStatus);
+  std::abort();
+}
 
 uint32_t OpenFileLimit() {
   constexpr uint32_t kSensibleLimit = 2048;  // the system itself sets none worth the name
