@@ -37,7 +37,7 @@ bool ImageCreate(const std::string& path, std::string_view image) {
 }
 
 bool ImageReplace(const std::string& path, std::string_view image) {
-  const std::string draft = path + ".NEW";
+  const std::string draft = ImageDraftPath(path);
   if (!ImageCreate(draft, image)) return false;
   if (Y_RenameFile(draft.c_str(), path.c_str())) return true;
   DeleteQuietly(draft);

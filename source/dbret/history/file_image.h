@@ -47,5 +47,8 @@ std::optional<std::string> ImageLoad(const std::string& path);
 bool ImageCreate(const std::string& path, std::string_view image);
 // Whenever the process dies, the file is as it was or holds the whole image.
 bool ImageReplace(const std::string& path, std::string_view image);
+// Where ImageReplace writes the new image before it takes the file's name. A process that dies in
+// between leaves it there.
+inline std::string ImageDraftPath(const std::string& path) { return path + ".NEW"; }
 
 }  // namespace kvo

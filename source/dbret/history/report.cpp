@@ -232,9 +232,10 @@ bool HistReportSave(uint32_t user, const tagYKS_RETReport& report) {
   const HistUser node = HistUserInsert(user);
   const MutexLock lock(node->mutex.get());
   if (Y_IsValidFileName(path.c_str())) return ImageReplace(path, image);
-  // The first is saved before anybody is told of the result. A later one must not outlive it.
+  // The first is saved before anybody is told of the result. A later one must not outlive it. A
+  // result is listed before its report is saved, so the report appears whole or not at all.
   const bool is_first = HistNumberIsReserved(*node, report.result);
-  return (is_first || HistHandleOpen(user, report.result)) && ImageCreate(path, image);
+  return (is_first || HistHandleOpen(user, report.result)) && ImageReplace(path, image);
 }
 
 Report HistReportLoad(uint32_t user, ResultNumber number) {

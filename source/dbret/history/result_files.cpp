@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "history/file_image.h"
 #include "store/file.h"
 
 namespace kvo {
@@ -61,7 +62,9 @@ void HistResultFilesDelete(const std::string& directory, const HistEntry& entry)
     return;
   }
   Quietly([&] {
-    Y_DeleteFile(ResultFilePath(directory, entry.number, kReportKind).c_str());
+    const std::string report = ResultFilePath(directory, entry.number, kReportKind);
+    Y_DeleteFile(report.c_str());
+    Y_DeleteFile(ImageDraftPath(report).c_str());
     for (const std::string& kind : KindsOfFiles(entry)) {
       ResultFileOps().delete_file(ResultFilePath(directory, entry.number, kind).c_str());
     }

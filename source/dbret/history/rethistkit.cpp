@@ -53,6 +53,14 @@ std::optional<HistListedEntry> FindOwnEntry(HistHandle& handle, HistList& list) 
   return HistListGetEntry(list, result.number);
 }
 
+// A result is listed before its report is saved. One whose report is missing and whose request is
+// not running in this process was never reported: its process died in between.
+bool IsUnreported(const HistHandle& handle, ResultNumber number) {
+  const MutexLock lock(handle.state->user->mutex.get());
+  return !HistNumberIsReserved(*handle.state->user, number) &&
+         !Y_IsValidFileName(ResultFilePath(handle.directory, number, kReportKind).c_str());
+}
+
 // Hands the newest number back, so that the next result replaces that one.
 bool HistResultNumberRelease(HistHeadHeader& header, ResultNumber number) {
   if (header.reuse != NumberReuse::kFresh || NumberAfter(number) != header.next_number) {
@@ -146,6 +154,10 @@ HistHandlePtr HistHandleOpen(uint32_t user, ResultNumber number, HistSharing sha
   handle->header = list.header;
   handle->is_incremental = listed->entry.is_incremental != 0;
   AdoptEntry(*handle, listed->entry);
+  if (IsUnreported(*handle, number)) {
+    HistNotFoundRaise(number);
+    return nullptr;
+  }
   if (HistStepOpen(*handle)) return handle;
 
   // A result in memory files is gone with them, though "HEAD" lists it.
