@@ -52,11 +52,35 @@ void TakeOperandBounds(QueryNode& node) {
   }
 }
 
-void GatherBelow(const NodeHeap& heap, size_t at, RecordId record, std::vector<uint32_t>& present) {
-  if (at >= heap.items.size() || heap.items[at].record != record) return;
-  present.push_back(heap.items[at].number);
-  GatherBelow(heap, 2 * at + 1, record, present);
-  GatherBelow(heap, 2 * at + 2, record, present);
+// The operands on `record` are the top of the heap and those below it on the same record: a
+// subtree at the root. Its places are listed breadth first, then replaced by their numbers.
+void GatherTop(const NodeHeap& heap, RecordId record, std::vector<uint32_t>& present) {
+  const std::vector<StandingNode>& items = heap.items;
+  if (items.empty() || items.front().record != record) return;
+  present.push_back(0);
+  for (size_t i = 0; i < present.size(); ++i) {
+    const size_t first_child = 2 * size_t{present[i]} + 1;
+    const size_t end = std::min(first_child + 2, items.size());
+    for (size_t child = first_child; child < end; ++child) {
+      if (items[child].record == record) present.push_back(static_cast<uint32_t>(child));
+    }
+  }
+  for (uint32_t& place : present) place = items[place].number;
+}
+
+// Few operands stand on most records: for them a plain insertion is quicker than a general sort.
+void SortNumbers(std::vector<uint32_t>& numbers) {
+  constexpr size_t kFewOperands = 8;
+  if (numbers.size() > kFewOperands) {
+    std::sort(numbers.begin(), numbers.end());
+    return;
+  }
+  for (size_t i = 1; i < numbers.size(); ++i) {
+    const uint32_t number = numbers[i];
+    size_t at = i;
+    for (; at > 0 && numbers[at - 1] > number; --at) numbers[at] = numbers[at - 1];
+    numbers[at] = number;
+  }
 }
 
 }  // namespace
@@ -117,8 +141,8 @@ std::vector<uint32_t>& OperandsGather(OperatorState& state, RecordId record) {
   if (state.gathered != record) {
     state.gathered = record;
     state.present.clear();
-    GatherBelow(state.heap, 0, record, state.present);
-    std::sort(state.present.begin(), state.present.end());
+    GatherTop(state.heap, record, state.present);
+    SortNumbers(state.present);
   }
   return state.present;
 }
