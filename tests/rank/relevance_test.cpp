@@ -201,9 +201,9 @@ TEST(Relevance, ScoresDoNotDependOnHowTheResultIsKept) {
   }
 }
 
-// A lone word, or an OR of words, is scored straight from the postings. Behind their column's name
-// the same words are no longer the top node, and their records go the whole way; every id and
-// weight must agree.
+// A lone word, or an OR or AND of words, is scored straight from the postings. Behind their
+// column's name the same words are no longer the top node, and their records go the whole way;
+// every id and weight must agree.
 TEST(Relevance, WordsScoreFromTheirPostingsAsTheWholeWayScoresThem) {
   const std::vector<Json> settings = {Json::object(),
                                       {{"term_rarity", 1}},
@@ -211,7 +211,8 @@ TEST(Relevance, WordsScoreFromTheirPostingsAsTheWholeWayScoresThem) {
                                       {{"ranking_mode", 6}, {"term_rarity", 1}}};
   for (const bool weight_bytes : {true, false}) {
     const TestServer server(CatalogOf(RandomRecords(), {{"weight_bytes", weight_bytes}}));
-    for (const std::string query : {"bb", "a", "中", "zz", "bb + cc", "dd/3 + bb + cc", "bb + 中"}) {
+    for (const std::string query : {"bb", "a", "中", "zz", "bb + cc", "dd/3 + bb + cc", "bb + 中",
+                                    "bb * cc", "dd/3 * bb * zz"}) {
       for (const Json& setting : settings) {
         for (const Json& extent : {Json{{"rank_sign", -1}}, Json{{"top", 10}}}) {
           Json options = setting;

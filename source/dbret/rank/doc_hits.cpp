@@ -1,7 +1,6 @@
 #include "rank/doc_hits.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "node/hit_merge.h"
@@ -256,16 +255,17 @@ bool IsPostedWord(const Ranker& ranker, const QueryNode& node, const ColumnSlot*
 }
 
 // The query's words when each record matches through those of them that stand on it and each
-// counts by its posting: a lone word, or an OR of words of one column. Otherwise none.
+// counts by its posting: a lone word, or an OR or AND of words of one column. Otherwise none.
 std::vector<const QueryNode*> PostedWordsOf(const Ranker& ranker, const QueryNode& top) {
   if (top.eval.type == QueryNodeType::kTerm) {
     if (IsPostedWord(ranker, top, top.eval.column)) return {&top};
     return {};
   }
-  const bool is_plain_or = top.eval.type == QueryNodeType::kOr && top.state &&
-                           !top.eval.needs_check && !top.eval.is_positional &&
-                           !top.children.empty();
-  if (!is_plain_or) return {};
+  const QueryNodeType type = top.eval.type;
+  const bool is_plain_operator = (type == QueryNodeType::kOr || type == QueryNodeType::kAnd) &&
+                                 top.state && !top.eval.needs_check && !top.eval.is_positional &&
+                                 !top.children.empty();
+  if (!is_plain_operator) return {};
   const ColumnSlot* column = top.children.front()->eval.column;
   const auto is_posted = [&](const QueryNode* operand) {
     return IsPostedWord(ranker, *operand, column);
@@ -284,10 +284,11 @@ bool MayLosePostedHits(const Ranker& ranker, std::span<const uint32_t> present) 
 }
 
 // The numbers of the words that stand on the top node's record, in ascending order.
-std::span<const uint32_t> PresentWords(QueryNode& top) {
-  static constexpr std::array<uint32_t, 1> kTheWord = {0};
-  if (top.eval.type == QueryNodeType::kTerm) return kTheWord;
-  return OperandsGather(top.state.As<OperatorState>(), top.eval.current);
+std::span<const uint32_t> PresentWords(const Ranker& ranker, QueryNode& top) {
+  if (top.eval.type == QueryNodeType::kOr) {
+    return OperandsGather(top.state.As<OperatorState>(), top.eval.current);
+  }
+  return ranker.posted.every_word;
 }
 
 void ListColumnHits(const Ranker& ranker, std::vector<ColumnHits>& columns) {
@@ -350,12 +351,17 @@ bool DocHitsCollect(DocHitsState& state, float floor) {
 
   ranker.record = top.eval.current;
   if (ranker.scores_posted_words) {
-    const std::span<const uint32_t> present = PresentWords(top);
+    const std::span<const uint32_t> present = PresentWords(ranker, top);
     if (!MayLosePostedHits(ranker, present)) {
       state.score = PostedWordsScore(ranker, present);
       return !ranker.root.error;
     }
   }
+  return DocHitsCollectAll(state, floor);
+}
+
+bool DocHitsCollectAll(DocHitsState& state, float floor) {
+  Ranker& ranker = *state.ranker;
   NodeHitRowsGather(ranker);
   if (state.has_hits || ranker.scores_by_position) {
     CountWords(ranker, [](const ColumnMatch&) { return true; });

@@ -40,6 +40,9 @@ bool DocHitsPrepare(RootQueryContext& root, tagYKS_DATADesc& data, Harvest harve
 // the record does not match after all, or with an error in the root. With a `floor`, a record that
 // cannot score above it may be given the score 0 instead of its own.
 bool DocHitsCollect(DocHitsState& state, float floor = -1);
+// Its general part, on a record that has passed the top node's Check: apart, so that the common
+// shortcut stays a short call.
+bool DocHitsCollectAll(DocHitsState& state, float floor);
 
 struct QueryTerm {
   uint32_t column = 0;

@@ -57,16 +57,16 @@ struct RowTally {
 // A word whose posting tells all that a record's score needs of it.
 struct PostedWord {
   const NodeHitList* hits = nullptr;  // frequency and weight byte of its current posting
-  double factor = 0;                  // its own, with its class
-  bool counts = false;                // its weight is above 0
+  double factor = 0;                  // its own, with its class; 0 when its weight is not above 0
   bool has_positions = false;
   bool is_single_unit = false;
 };
 
-// What scores each record of a lone word, or of an OR of such words in one column, from their
-// postings alone.
+// What scores each record of a lone word, or of an OR or AND of such words in one column, from
+// their postings alone.
 struct PostedWords {
   std::vector<PostedWord> words;          // by operand number
+  std::vector<uint32_t> every_word;       // their numbers: those on each record of a word or an AND
   bool counts_hits = false;               // and not their logarithm
   bool is_divided = false;                // by the record weight, now
   const float* record_weights = nullptr;  // by weight byte, when the postings carry them

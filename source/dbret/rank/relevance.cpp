@@ -148,8 +148,9 @@ bool CountsHits(const Ranker& ranker) {
 }
 
 // How much a word's count says, before its class is weighed.
+// The count is taken as it is, not through a float, which would round counts above 2^24.
 double CountValue(bool counts_hits, uint32_t count) {
-  return counts_hits ? count : RelevanceLog(count);
+  return counts_hits ? static_cast<double>(count) : double{RelevanceLog(count)};
 }
 
 // Single units say less, and by their hits alone, digits too.
@@ -345,7 +346,8 @@ float RecordRelevanceScore(Ranker& ranker) {
 
 // FullScore for words of one column, without a position factor or a coverage step. A class
 // factor is a power of two, so that taking it into the word's factor beforehand changes no bit of
-// the product. The words are added in the order in which the general path finds them.
+// the product; a word that does not count adds +0, which changes no sum. The words are added in
+// the order in which the general path finds them.
 void PostedWordsPrepare(Ranker& ranker, std::span<const QueryNode* const> words) {
   PostedWords& posted = ranker.posted;
   posted.counts_hits = CountsHits(ranker);
@@ -354,34 +356,34 @@ void PostedWordsPrepare(Ranker& ranker, std::span<const QueryNode* const> words)
   const tagYKS_INDEXDesc* index = posted.column->index.get();
   posted.record_weights = index != nullptr ? index->weights : nullptr;
   posted.words.clear();
+  posted.every_word.clear();
   for (const QueryNode* word : words) {
+    posted.every_word.push_back(static_cast<uint32_t>(posted.words.size()));
     const NodeTableRow& row = RowOf(ranker, *word);
-    posted.words.push_back({.hits = &row.hits,
-                            .factor = ClassFactor(posted.counts_hits, row.word_class) * row.factor,
-                            .counts = RowWeight(ranker, row) > 0,
-                            .has_positions = word->eval.index_mode == IndexMode::kPositional,
-                            .is_single_unit = IsSingleUnit(row)});
+    posted.words.push_back(
+        {.hits = &row.hits,
+         .factor = RowWeight(ranker, row) > 0
+                       ? ClassFactor(posted.counts_hits, row.word_class) * row.factor
+                       : 0,
+         .has_positions = word->eval.index_mode == IndexMode::kPositional,
+         .is_single_unit = IsSingleUnit(row)});
   }
 }
 
 float PostedWordsScore(Ranker& ranker, std::span<const uint32_t> present) {
   const PostedWords& posted = ranker.posted;
+  const PostedWord* words = posted.words.data();
   double score = 0;
   for (const uint32_t number : present) {
-    const PostedWord& word = posted.words[number];
-    if (word.counts) score += CountValue(posted.counts_hits, word.hits->frequency) * word.factor;
+    score += CountValue(posted.counts_hits, words[number].hits->frequency) * words[number].factor;
   }
-  double weight = score;
-  if (score <= 0) {
-    weight = 0;
-  } else if (posted.is_divided) {
-    const float record_weight =
-        posted.record_weights != nullptr
-            ? posted.record_weights[posted.words[present.front()].hits->weight_byte]
-            : CachedRecordWeight(ranker, *posted.column);
-    weight = PerRecordWeight(score, record_weight);
-  }
-  return static_cast<float>(std::min<double>(weight, FLT_MAX));
+  if (score <= 0) return 0;
+  if (!posted.is_divided) return static_cast<float>(std::min<double>(score, FLT_MAX));
+  const uint8_t weight_byte = words[present.front()].hits->weight_byte;
+  const float record_weight = posted.record_weights != nullptr
+                                  ? posted.record_weights[weight_byte]
+                                  : CachedRecordWeight(ranker, *posted.column);
+  return static_cast<float>(std::min<double>(PerRecordWeight(score, record_weight), FLT_MAX));
 }
 
 }  // namespace kvo
