@@ -183,18 +183,15 @@ bool SortResult(Scenario& scenario) {
   return YKF_SortRetrievalResult(&request, nullptr) == int32_t(kHits);
 }
 
+int Y_CALLBACK CountSortPage(void* argument, const tagYKS_RETSortPage* page) {
+  *static_cast<uint32_t*>(argument) += page->record_count;
+  return 1;
+}
+
 bool ReadSortKeys(Scenario& scenario) {
   uint32_t records = 0;
-  tagYKS_RETSortGet request{User(scenario),
-                            scenario.stored,
-                            1,
-                            int32_t(kHits),
-                            0,
-                            [](void* argument, const tagYKS_RETSortPage* page) {
-                              *static_cast<uint32_t*>(argument) += page->record_count;
-                              return 1;
-                            },
-                            &records};
+  tagYKS_RETSortGet request{User(scenario), scenario.stored, 1, int32_t(kHits), 0,
+                            CountSortPage,  &records};
   return YKF_GetRetrievalSort(&request) == 1 && records == kHits;
 }
 

@@ -266,6 +266,11 @@ constexpr std::streamoff kNextNumberOffset = 62;  // in "HEAD", little-endian
 constexpr uint16_t kNumberBeforeTheWrap = kGreatestResult - 5;
 // What the allocator may keep of pages that it got back, beyond what it held when the run settled.
 constexpr size_t kResidentSlack = 4 << 20;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 uint16_t NumberAfter(uint16_t number) { return number == kGreatestResult ? 1 : number + 1; }
 
@@ -397,7 +402,11 @@ TEST(ManyRequests, LeaveMemoryAndOpenFilesFlatAndWrapTheResultNumber) {
       before.open_files, after.open_files, before.blocks, after.blocks);
   EXPECT_EQ(after.open_files, before.open_files);
   EXPECT_LE(after.blocks, before.blocks);
-  EXPECT_LE(after.resident_bytes, before.resident_bytes + kResidentSlack);
+  // The address sanitizer holds freed memory back for a while, so only a plain build's resident
+  // size says anything.
+  if (!kSanitized) {
+    EXPECT_LE(after.resident_bytes, before.resident_bytes + kResidentSlack);
+  }
 }
 
 TEST_F(LongWork, QueryPastTheMemoryLimitIsRefused) {
