@@ -44,7 +44,7 @@ inline std::string DescribeRestrictions(const Restrictions& r) {
   triple("FREC", r.frequency);
   triple("REC", r.record_count);
   triple("FRE", r.total_count);
-  for (const ColumnEntry& entry : r.entries) {
+  for (const LexColumnEntry& entry : r.entries) {
     out += "/" + std::string(entry.is_negated ? "~" : "") + entry.name;
     if (!entry.second_name.empty()) out += "$" + entry.second_name;
     out += RelationSign(entry.relation) + entry.value.text;

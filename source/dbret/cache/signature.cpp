@@ -27,12 +27,12 @@ bool NamesTimeOrUser(std::string_view text) {
 
 bool IsChangeable(const QueryNode& node) {
   const ParsedPart& parsed = node.parsed;
-  const std::vector<ColumnEntry>& entries = node.restrictions.entries;
+  const std::vector<LexColumnEntry>& entries = node.restrictions.entries;
   return parsed.result_reference != kNoResult || IsDictionaryFunction(parsed.function) ||
          NamesTimeOrUser(parsed.term.text) || NamesTimeOrUser(parsed.operand.text) ||
          NamesTimeOrUser(parsed.argument.text) ||
          std::any_of(entries.begin(), entries.end(),
-                     [](const ColumnEntry& entry) { return NamesTimeOrUser(entry.value.text); });
+                     [](const LexColumnEntry& entry) { return NamesTimeOrUser(entry.value.text); });
 }
 
 // ---- Signing ----
@@ -63,7 +63,7 @@ void PositionModifierPrint(Md5& md5, const Restrictions& asked) {
     Md5Add(md5, one.is_set, one.relation, one.value);
   }
   Md5Add(md5, asked.entries.size());
-  for (const ColumnEntry& entry : asked.entries) {
+  for (const LexColumnEntry& entry : asked.entries) {
     Md5Add(md5, entry.relation, entry.is_negated);
     for (const std::string* text : {&entry.name, &entry.second_name, &entry.value.text}) {
       Md5AddText(md5, *text);

@@ -30,7 +30,7 @@ void NormaliseArguments(ParsedPart& parsed, Charset charset) {
   }
 }
 
-std::string EntryName(const ColumnEntry& entry) {
+std::string EntryName(const LexColumnEntry& entry) {
   return entry.second_name.empty() ? entry.name : entry.name + '$' + entry.second_name;
 }
 
@@ -59,7 +59,7 @@ bool CheckEntryRelations(QueryNode& node) {
   }
   tagYKS_INDEXDesc* index = NodeIndexOpen(node);
   if (index == nullptr) return false;
-  for (const ColumnEntry& entry : node.restrictions.entries) {
+  for (const LexColumnEntry& entry : node.restrictions.entries) {
     tagYKS_INDEXLimit limit{};
     const auto is_known = [&] {
       const ErrorLock lock;
@@ -86,7 +86,7 @@ void NodeNormaliseTexts(QueryNode& node) {
     const auto convert = parsed.is_list ? OperandRangeConvert : OperandTextConvert;
     parsed.term.text = convert(parsed.term.text, charset);
   }
-  for (ColumnEntry& entry : node.restrictions.entries) {
+  for (LexColumnEntry& entry : node.restrictions.entries) {
     entry.value.text = UnescapeOperand(OperandTextConvert(entry.value.text, charset), charset);
   }
 }

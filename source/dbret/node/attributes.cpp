@@ -44,7 +44,7 @@ bool Complements(Relation first, Relation second) {
          (is_upper(first) && is_lower(second)) || (is_lower(first) && is_upper(second));
 }
 
-bool AddTest(const QueryNode& node, AttrRestriction& restriction, const ColumnEntry& entry,
+bool AddTest(const QueryNode& node, AttrRestriction& restriction, const LexColumnEntry& entry,
              const tagYKS_INDEXLimit& limit) {
   for (const AttributeTest& earlier : restriction.tests) {
     if (earlier.limit.first == limit.first && earlier.limit.second == limit.second &&
@@ -84,12 +84,12 @@ void NegateAsWhole(AttrRestriction& restriction) {
 
 }  // namespace
 
-bool NodeLimitError(const ColumnEntry& entry, ErrorCode code) {
+bool NodeLimitError(const LexColumnEntry& entry, ErrorCode code) {
   return Fail(code, entry.second_name.empty() ? entry.name : entry.name + '$' + entry.second_name);
 }
 
 bool NodeLimitBuild(QueryNode& node) {
-  const std::vector<ColumnEntry>& entries = node.restrictions.entries;
+  const std::vector<LexColumnEntry>& entries = node.restrictions.entries;
   if (entries.empty() || node.eval.attributes) return true;
   tagYKS_INDEXDesc* index = NodeIndexOpen(node);
   if (index == nullptr) return false;
@@ -97,7 +97,7 @@ bool NodeLimitBuild(QueryNode& node) {
 
   auto restriction = std::make_shared<AttrRestriction>();
   restriction->limit_kind = index->limit_kind;
-  for (const ColumnEntry& entry : entries) {
+  for (const LexColumnEntry& entry : entries) {
     tagYKS_INDEXLimit limit{};
     const bool is_known = YKF_FindDBIndexLimit(index, entry.name.c_str(), entry.second_name.c_str(),
                                                entry.value.text.c_str(), &limit) > 0;

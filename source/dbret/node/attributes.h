@@ -10,6 +10,6 @@ namespace kvo {
 bool NodeLimitBuild(QueryNode& node);
 
 // Fails with the entry's names as the prompt.
-bool NodeLimitError(const ColumnEntry& entry, ErrorCode code);
+bool NodeLimitError(const LexColumnEntry& entry, ErrorCode code);
 
 }  // namespace kvo

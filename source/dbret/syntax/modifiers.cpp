@@ -182,7 +182,7 @@ bool RelationsComplement(Relation a, Relation b) {
   return a != Relation::kNone && a <= Relation::kLessEqual && b >= Relation::kGreater;
 }
 
-bool CheckEntryRelation(ModifierScan& scan, const ColumnEntry& entry) {
+bool CheckEntryRelation(ModifierScan& scan, const LexColumnEntry& entry) {
   uint32_t& given =
       scan.entry_relations[ToUpper(entry.name + '$' + entry.second_name, InternalCharset())];
   for (uint32_t earlier = 0; given >> earlier != 0; ++earlier) {
@@ -197,7 +197,7 @@ bool CheckEntryRelation(ModifierScan& scan, const ColumnEntry& entry) {
 
 bool ScanColumnEntry(ModifierScan& scan, std::string_view names, bool is_negated) {
   if (!scan.HasFullSyntax()) return scan.Refuse();
-  ColumnEntry entry{.is_negated = is_negated};
+  LexColumnEntry entry{.is_negated = is_negated};
   const size_t joint = names.find('$');  // which is no trail byte in any character set
   if (!SetEntryName(scan, names.substr(0, joint), entry.name)) return false;
   if (joint != std::string_view::npos &&

@@ -78,7 +78,8 @@ QueryNode* ParseNodeCreate(Parser& parser) {
   for (NodeText* text : {&parsed.term, &parsed.operand, &parsed.argument}) {
     SettleText(*text, state.scan_charset);
   }
-  for (ColumnEntry& entry : node.restrictions.entries) SettleText(entry.value, state.scan_charset);
+  for (LexColumnEntry& entry : node.restrictions.entries)
+    SettleText(entry.value, state.scan_charset);
   if (IsDictionaryFunction(parsed.function) && !SettleName(parsed.argument, state.source_charset)) {
     return nullptr;
   }

@@ -107,14 +107,14 @@ struct Restriction {
 };
 
 // A modifier that names an attribute of the text, such as ~author$role=editor.
-struct ColumnEntry {
+struct LexColumnEntry {
   std::string name;
   std::string second_name;
   NodeText value;
   Relation relation = Relation::kNone;
   bool is_negated = false;
 
-  bool operator==(const ColumnEntry&) const = default;
+  bool operator==(const LexColumnEntry&) const = default;
 };
 
 struct Restrictions {
@@ -128,7 +128,7 @@ struct Restrictions {
   Restriction frequency;             // FREC
   Restriction record_count;          // REC, in word retrieval
   Restriction total_count;           // FRE, in word retrieval
-  std::vector<ColumnEntry> entries;
+  std::vector<LexColumnEntry> entries;
 
   bool operator==(const Restrictions&) const = default;
 };

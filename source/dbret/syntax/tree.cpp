@@ -62,7 +62,7 @@ bool ConvertNodeTexts(QueryNode& node, Charset charset, std::vector<ConvertedTex
     if (text) converted.push_back({&place, std::move(*text)});
     return text.has_value();
   };
-  for (ColumnEntry& entry : node.restrictions.entries) {
+  for (LexColumnEntry& entry : node.restrictions.entries) {
     if (!convert(entry.value)) return false;
   }
   const bool argument_is_name = IsDictionaryFunction(parsed.function);
