@@ -195,7 +195,7 @@ void ReportFree(tagYKS_RETReport* report) {
   Y_MemFree(report);
 }
 
-void ReportEntrySetError(ReportDatabaseEntry& entry, const SavedError& error) {
+void ReportEntryError(ReportDatabaseEntry& entry, const SavedError& error) {
   SetPrompt(entry, FieldText(error.prompt));
   entry.error = static_cast<int32_t>(error.code);
   entry.flags = 0;

@@ -18,7 +18,7 @@ Report ReportAllocate(size_t entry_count);
 inline std::span<ReportDatabaseEntry> ReportEntries(const tagYKS_RETReport& report) {
   return {report.entries, static_cast<size_t>(report.entry_count)};
 }
-void ReportEntrySetError(ReportDatabaseEntry& entry, const SavedError& error);
+void ReportEntryError(ReportDatabaseEntry& entry, const SavedError& error);
 // Replaces the values of the report and of each entry by `count` zeros.
 void ReportAllotValues(tagYKS_RETReport& report, size_t count);
 // Replaces the classes by copies of these, texts included.

@@ -220,7 +220,7 @@ Report MakeReport(const Search& search) {
     const Source& source = search.sources[i];
     report->entries[i] = source.entry;
     report->positions += source.entry.positions;
-    if (source.error) ReportEntrySetError(report->entries[i], source.error);
+    if (source.error) ReportEntryError(report->entries[i], source.error);
   }
   return report;
 }
