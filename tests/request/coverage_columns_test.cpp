@@ -30,7 +30,8 @@ Json Catalog() {
         {"title": "blue whale", "body": "red sea", "tag": "sea"},
         {"title": "green tree", "body": "tall tree fox", "tag": "wood"},
         {"title": "plain", "body": "nothing here", "secret": "red"},
-        {"title": "red roof", "body": "red door", "tag": "red"}]}]})");
+        {"title": "red roof", "body": "red door", "tag": "red"}]}],
+    "views": [{"name": "v", "owner": "admin", "members": ["d"]}]})");
 }
 
 class Columns : public testing::Test {
@@ -50,6 +51,39 @@ TEST_F(Columns, AGroupSearchesItsMembersCombinedAsItSays) {
   // A group within a group.
   EXPECT_THAT(server_.Ids("outer = sea"), ElementsAre(2));
   EXPECT_THAT(server_.Ids("outer = wild"), ElementsAre(1));
+}
+
+TEST_F(Columns, AGroupIsSearchedThroughAView) {
+  const Json view = {{"databases", {"v"}}};
+  EXPECT_THAT(server_.Ids("either = red", view), ElementsAre(1, 2, 5));
+  EXPECT_THAT(server_.Ids("joined = (fox AND dog)", view), ElementsAre(1));
+  EXPECT_THAT(server_.Ids("outer = wild", view), ElementsAre(1));
+}
+
+// Each group of the chain holds the next; past sixteen the search refuses to go deeper.
+TEST(ColumnGroups, AChainOfGroupsTooDeepIsRefused) {
+  const auto chain = [](int groups) {
+    // A group's members are defined before it.
+    Json columns = {{{"name", "body"}, {"type", "text"}}};
+    for (int i = groups - 1; i >= 0; --i) {
+      const std::string next = i + 1 < groups ? "g" + std::to_string(i + 1) : "body";
+      columns.push_back(
+          {{"name", "g" + std::to_string(i)}, {"type", "group"}, {"columns", {next}}});
+    }
+    return Json{{"databases",
+                 {{{"name", "d"},
+                   {"owner", "admin"},
+                   {"default_column", "body"},
+                   {"columns", columns},
+                   {"records", {{{"body", "deep"}}, {{"body", "shallow"}}}}}}}};
+  };
+  {
+    const TestServer server(chain(16));
+    EXPECT_THAT(server.Ids("g0 = deep"), ElementsAre(1));
+  }
+  const TestServer server(chain(17));
+  EXPECT_EQ(ErrorOf(server.Search("g0 = deep")), 18568);
+  EXPECT_EQ(ErrorOf(server.Search("g0 = deep AND/COL shallow")), 18568);
 }
 
 TEST_F(Columns, AllTextLeavesOutHiddenColumns) {
