@@ -218,14 +218,19 @@ bool SortByClass(Classification& run, SortSpec& spec, tagHYTGROUP* group, NewOrd
   return SortIntoNewOrder(run.history, goal, group, run.watch, order);
 }
 
+// Orders classes by their record counts, fewest first when `ascending`; classes of equal count
+// keep the order they come in.
+bool ClassNodeOrder(const RecordClass& a, const RecordClass& b, bool ascending) {
+  return ascending ? a.count < b.count : a.count > b.count;
+}
+
 std::vector<ClassIndex> ReportedClasses(const Classification& run) {
   const tagYKS_ClassDBRec& request = run.request;
   const std::vector<RecordClass>& classes = run.state.classes;
   std::vector<ClassIndex> order = ClassesInOrder(run.state, request.ascending != 0);
   if (request.by_count && request.class_limit == 0) {
     std::stable_sort(order.begin(), order.end(), [&](ClassIndex a, ClassIndex b) {
-      return request.ascending ? classes[a].count < classes[b].count
-                               : classes[a].count > classes[b].count;
+      return ClassNodeOrder(classes[a], classes[b], request.ascending != 0);
     });
   }
   const size_t wanted = request.class_order != 0 ? request.class_order : kMostReportedClasses;
