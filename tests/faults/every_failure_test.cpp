@@ -382,19 +382,7 @@ Outcome RunStep(Scenario& scenario, const Step& step, long failing_allocation,
 struct Figures {
   long faults = 0;
   long failed_with_code = 0;
-  long open_faults = 0;
 };
-
-// Faults found and not mended yet. What they break is printed rather than failed, and the history
-// is made afresh after them, so that the sweep goes on over the other faults; delete an entry
-// when its fault is mended.
-bool IsOpenFault(const Outcome& faulty) {
-  // A commit whose write of "HEAD" fails after the new result's files are in place leaves that
-  // result behind: its files on disk, or with the cache its memory.
-  const std::string& call = faulty.counts.failed_call;
-  const std::string head_write = std::to_string(Y_FILE_CALL_WRITE) + " ";
-  return !faulty.succeeded && call.starts_with(head_write) && call.ends_with("HEAD");
-}
 
 Outcome RunFaulty(Scenario& scenario, const Step& step, bool files_fail, long call) {
   return files_fail ? RunStep(scenario, step, faults::kNever, call)
@@ -412,7 +400,7 @@ void SweepStep(Scenario& scenario, const Step& step, Figures& figures) {
   if (step.restarts && scenario.cache) StoreResult(scenario);
   ASSERT_TRUE(clean.succeeded) << step.name << " fails without a fault, error " << clean.error;
   const bool forgets = step.restarts && scenario.cache;
-  std::set<std::string> files = FilesOf(scenario, forgets);
+  const std::set<std::string> files = FilesOf(scenario, forgets);
   for (const bool files_fail : {false, true}) {
     size_t live = faults::LiveBlocks();
     const long calls = files_fail ? clean.counts.file_calls : clean.counts.allocations;
@@ -443,17 +431,6 @@ void SweepStep(Scenario& scenario, const Step& step, Figures& figures) {
         grown = live > first_live ? live - first_live : 0;
       }
       if (!faulty.succeeded && faulty.error != 0) ++figures.failed_with_code;
-      if ((!files_kept || grown != 0) && IsOpenFault(faulty)) {
-        std::printf("open fault: %s (failing %s) leaves %s\n", what.c_str(),
-                    faulty.counts.failed_call.c_str(),
-                    files_kept ? "memory behind" : "its result's files behind");
-        ++figures.open_faults;
-        YKF_RemoveRetrievalHist(User(scenario), 0);
-        StoreResult(scenario);
-        files = FilesOf(scenario, forgets);
-        live = faults::LiveBlocks();
-        continue;
-      }
       EXPECT_FALSE(faulty.threw) << what << ": an exception left the export";
       EXPECT_TRUE(faulty.succeeded || faulty.error != 0) << what << ": failed without a code";
       EXPECT_TRUE(result_intact) << what << ": the stored result is damaged, error " << read_error;
@@ -489,8 +466,8 @@ TEST_P(EveryFailure, FailsWithACodeAndLeavesAllAsItWas) {
   for (const Step& step : kSteps) {
     SweepStep(scenario, step, figures);
   }
-  std::printf("%ld faults injected, %ld of them failed a step with a code, %ld met open faults\n",
-              figures.faults, figures.failed_with_code, figures.open_faults);
+  std::printf("%ld faults injected, %ld of them failed a step with a code\n", figures.faults,
+              figures.failed_with_code);
   YKF_ShutRetrievalCache();
 }
 

@@ -17,6 +17,22 @@ bool SameBytes(const HistEntry& a, const HistEntry& b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
+// Puts back the header and the entries from `first` on as they were read; what cannot be put back
+// stays as the failed store left it, which is as safe as a death at that point. A file that has
+// lost a write takes no more, so the list is opened afresh for it.
+void RestoreList(HistList& list, const HistListImage& before, size_t first) {
+  Quietly([&] {
+    list.ops->close(list);
+    if (!list.ops->open(list)) return false;
+    list.header = before.header;
+    const std::span<const HistEntry> old_entries = before.entries;
+    const bool is_put_back =
+        first >= old_entries.size() || list.ops->put_entry(list, first, old_entries.subspan(first));
+    return is_put_back && list.ops->write_header(list);
+  });
+  list.header = before.header;
+}
+
 // ---- What both back-ends share: they differ in how entries are kept, not in what is done ----
 
 // From the end, where the results that are asked for usually are, and where the whole copy is of an
@@ -35,13 +51,14 @@ std::optional<HistListedEntry> HistListScanEntries(HistList& list, ResultNumber 
 }
 
 bool HistListRemoveEntries(HistList& list, std::span<const ResultNumber> numbers) {
+  const HistHeadHeader header = list.header;
   const std::optional<std::vector<HistEntry>> before = HistListEntries(list);
   if (!before) return false;
   std::vector<HistEntry> entries = *before;
   std::erase_if(entries, [&](const HistEntry& entry) {
     return std::find(numbers.begin(), numbers.end(), entry.number) != numbers.end();
   });
-  return HistListStore(list, *before, entries);
+  return HistListStore(list, {header, *before}, entries);
 }
 
 // ---- The file ----
@@ -213,16 +230,23 @@ std::optional<std::vector<HistEntry>> HistListEntries(HistList& list) {
 }
 
 // Entries only ever move towards the front, so one is overwritten only after it has been copied.
-// The count changes last. While it stays, the header goes first: a skipped number harms nobody.
-bool HistListStore(HistList& list, std::span<const HistEntry> before,
+// The count changes last. While it stays, the header goes first: a skipped number harms nobody
+// when the process dies. A write that fails, though, puts back what was written before it, so
+// that the number and the entries stay as they were.
+bool HistListStore(HistList& list, const HistListImage& before,
                    std::span<const HistEntry> entries) {
-  const auto changed =
-      std::mismatch(entries.begin(), entries.end(), before.begin(), before.end(), SameBytes).first;
+  const std::span<const HistEntry> old_entries = before.entries;
+  const auto changed = std::mismatch(entries.begin(), entries.end(), old_entries.begin(),
+                                     old_entries.end(), SameBytes)
+                           .first;
   const auto first = static_cast<size_t>(changed - entries.begin());
   const auto put = [&] { return list.ops->put_entry(list, first, entries.subspan(first)); };
   list.header.entry_count = static_cast<uint16_t>(entries.size());
-  return entries.size() == before.size() ? list.ops->write_header(list) && put()
-                                         : put() && list.ops->write_header(list);
+  const bool is_stored = entries.size() == old_entries.size()
+                             ? list.ops->write_header(list) && put()
+                             : put() && list.ops->write_header(list);
+  if (!is_stored) RestoreList(list, before, first);
+  return is_stored;
 }
 
 void HistListRemoveUser(HistList& list) {

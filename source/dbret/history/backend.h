@@ -68,10 +68,15 @@ bool HistListTakeOver(HistList& list, HistListedEntry& listed, const HistEntry* 
 
 // Oldest first.
 std::optional<std::vector<HistEntry>> HistListEntries(HistList& list);
+// The list as it was read, before a change.
+struct HistListImage {
+  HistHeadHeader header;
+  std::span<const HistEntry> entries;
+};
+
 // Makes `entries` the list, and stores the header. Whenever the process dies, every entry that is
-// in both the old list and the new is still found.
-bool HistListStore(HistList& list, std::span<const HistEntry> before,
-                   std::span<const HistEntry> entries);
+// in both the old list and the new is still found; when a write fails, the list is `before` again.
+bool HistListStore(HistList& list, const HistListImage& before, std::span<const HistEntry> entries);
 // Forgets the user's results, whether the user has a history or not.
 void HistListRemoveUser(HistList& list);
 

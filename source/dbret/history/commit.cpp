@@ -146,6 +146,7 @@ bool HistEntryCommit(HistHandle& handle, HistEntry entry, int32_t mode, tagYKS_R
   if (list.ops == nullptr || list.user.removals != build.removals) {
     return Fail(ErrorCode::kNoHistory, handle.directory);
   }
+  const HistListImage listed_before{list.header, *before};
   list.header.user_record = handle.header.user_record;
   AdvanceNumber(list.header, number, mode != 0);
   std::vector<HistEntry> entries = OtherEntries(*before, number);
@@ -153,7 +154,7 @@ bool HistEntryCommit(HistHandle& handle, HistEntry entry, int32_t mode, tagYKS_R
   build.keep = history - (mode != 0 ? 1u : 0u);
   const std::vector<HistEntry> evicted = HistEvictOldest(entries, history, list.user);
   entries.push_back(entry);
-  if (!HistListStore(list, *before, entries)) return false;
+  if (!HistListStore(list, listed_before, entries)) return false;
 
   build.is_committed = true;
   ForgetResults(handle, evicted);
