@@ -147,12 +147,6 @@ bool CountsHits(const Ranker& ranker) {
   return (ranker.options.switches & YKS_SWITCH_HIT_WEIGHTING) != 0;
 }
 
-// How much a word's count says, before its class is weighed.
-// The count is taken as it is, not through a float, which would round counts above 2^24.
-double CountValue(bool counts_hits, uint32_t count) {
-  return counts_hits ? static_cast<double>(count) : double{RelevanceLog(count)};
-}
-
 // Single units say less, and by their hits alone, digits too.
 double ClassFactor(bool counts_hits, WordClass word_class) {
   const bool is_weak =
@@ -183,18 +177,6 @@ void RelevanceTermScore(const Ranker& ranker, const MatchedWord& word, ColumnMat
   column.score += FrequencyFactor(ranker, word) * PositionFactor(ranker, column, word) * sum.factor;
 }
 
-// The record's weight in the column, as the cache or the kernel keeps it.
-float CachedRecordWeight(Ranker& ranker, const ColumnSlot& column) {
-  const tagYKS_DATAWeight* pair = CacheWeightRead(ranker.weights.get(), ranker.data, ranker.record);
-  if (pair == nullptr) {
-    if (LastError() != ErrorCode::kNoValue && !ranker.root.error)
-      ranker.root.error = SaveLastError();
-    return 0;
-  }
-  while (pair->column != 0 && pair->column != column.dict.id) ++pair;
-  return pair->column != 0 ? pair->weight : 0;
-}
-
 // What the column's score is divided by: from a posting when the index carries it there.
 float RecordWeightOf(Ranker& ranker, const ColumnMatch& column) {
   const tagYKS_INDEXDesc* index = column.slot->index.get();
@@ -203,11 +185,6 @@ float RecordWeightOf(Ranker& ranker, const ColumnMatch& column) {
     return index->weights[leaf.eval.hits->weight_byte];
   }
   return CachedRecordWeight(ranker, *column.slot);
-}
-
-// The division is in single precision, as it is when it has been deferred.
-double PerRecordWeight(double score, float weight) {
-  return weight > 0 ? static_cast<float>(std::min<double>(score, FLT_MAX)) / weight : 0;
 }
 
 bool IsDividedNow(const Ranker& ranker, const ColumnSlot& column) {
@@ -334,6 +311,17 @@ double ScoreByMode(Ranker& ranker) {
 
 }  // namespace
 
+float CachedRecordWeight(Ranker& ranker, const ColumnSlot& column) {
+  const tagYKS_DATAWeight* pair = CacheWeightRead(ranker.weights.get(), ranker.data, ranker.record);
+  if (pair == nullptr) {
+    if (LastError() != ErrorCode::kNoValue && !ranker.root.error)
+      ranker.root.error = SaveLastError();
+    return 0;
+  }
+  while (pair->column != 0 && pair->column != column.dict.id) ++pair;
+  return pair->column != 0 ? pair->weight : 0;
+}
+
 float RowWeight(const Ranker& ranker, const NodeTableRow& row) {
   const bool is_muted =
       row.kind == NodeTableRow::Kind::kTerm && row.column->dict.id == ranker.muted_column;
@@ -368,22 +356,6 @@ void PostedWordsPrepare(Ranker& ranker, std::span<const QueryNode* const> words)
          .has_positions = word->eval.index_mode == IndexMode::kPositional,
          .is_single_unit = IsSingleUnit(row)});
   }
-}
-
-float PostedWordsScore(Ranker& ranker, std::span<const uint32_t> present) {
-  const PostedWords& posted = ranker.posted;
-  const PostedWord* words = posted.words.data();
-  double score = 0;
-  for (const uint32_t number : present) {
-    score += CountValue(posted.counts_hits, words[number].hits->frequency) * words[number].factor;
-  }
-  if (score <= 0) return 0;
-  if (!posted.is_divided) return static_cast<float>(std::min<double>(score, FLT_MAX));
-  const uint8_t weight_byte = words[present.front()].hits->weight_byte;
-  const float record_weight = posted.record_weights != nullptr
-                                  ? posted.record_weights[weight_byte]
-                                  : CachedRecordWeight(ranker, *posted.column);
-  return static_cast<float>(std::min<double>(PerRecordWeight(score, record_weight), FLT_MAX));
 }
 
 }  // namespace kvo
