@@ -350,6 +350,10 @@ bool DocHitsCollect(DocHitsState& state, float floor) {
   if (!state.has_scores && !state.has_hits) return true;
 
   ranker.record = top.eval.current;
+  if (ranker.scores_posted_words && top.eval.type == QueryNodeType::kTerm) {
+    state.score = PostedWordScore(ranker);
+    return !ranker.root.error;
+  }
   if (ranker.scores_posted_words) {
     const std::span<const uint32_t> present = PresentWords(ranker, top);
     if (!MayLosePostedHits(ranker, present)) {

@@ -34,21 +34,34 @@ inline double PerRecordWeight(double score, float weight) {
   return weight > 0 ? static_cast<float>(std::min<double>(score, FLT_MAX)) / weight : 0;
 }
 
-// Inline, since it is the whole of the work on most records.
+// What the words' sum comes to, `first` being the first of the words on the record.
+inline float PostedWordsWeight(Ranker& ranker, double score, const PostedWord& first) {
+  const PostedWords& posted = ranker.posted;
+  if (score <= 0) return 0;
+  if (!posted.is_divided) return static_cast<float>(std::min<double>(score, FLT_MAX));
+  const float record_weight = posted.record_weights != nullptr
+                                  ? posted.record_weights[first.hits->weight_byte]
+                                  : CachedRecordWeight(ranker, *posted.column);
+  return static_cast<float>(std::min<double>(PerRecordWeight(score, record_weight), FLT_MAX));
+}
+
+inline double PostedWordValue(const PostedWords& posted, const PostedWord& word) {
+  return CountValue(posted.counts_hits, word.hits->frequency) * word.factor;
+}
+
+// Inline, since they are the whole of the work on most records. A sum of one word is that word's
+// value, also to the bit, and needs no loop.
 inline float PostedWordsScore(Ranker& ranker, std::span<const uint32_t> present) {
   const PostedWords& posted = ranker.posted;
   const PostedWord* words = posted.words.data();
   double score = 0;
-  for (const uint32_t number : present) {
-    score += CountValue(posted.counts_hits, words[number].hits->frequency) * words[number].factor;
-  }
-  if (score <= 0) return 0;
-  if (!posted.is_divided) return static_cast<float>(std::min<double>(score, FLT_MAX));
-  const uint8_t weight_byte = words[present.front()].hits->weight_byte;
-  const float record_weight = posted.record_weights != nullptr
-                                  ? posted.record_weights[weight_byte]
-                                  : CachedRecordWeight(ranker, *posted.column);
-  return static_cast<float>(std::min<double>(PerRecordWeight(score, record_weight), FLT_MAX));
+  for (const uint32_t number : present) score += PostedWordValue(posted, words[number]);
+  return PostedWordsWeight(ranker, score, words[present.front()]);
+}
+
+inline float PostedWordScore(Ranker& ranker) {
+  const PostedWord& word = ranker.posted.words.front();
+  return PostedWordsWeight(ranker, PostedWordValue(ranker.posted, word), word);
 }
 
 // The weight with which a term or phrase counts; 0: it does not.
