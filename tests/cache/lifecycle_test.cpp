@@ -7,6 +7,7 @@
 #include "store/budget.h"
 #include "store/file_ops.h"
 #include "store/retcachefs.h"
+#include "support/test_records.h"
 #include "support/test_server.h"
 
 namespace {
@@ -18,15 +19,7 @@ Json Catalog() {
   for (int i = 1; i <= 30; ++i) {
     records.push_back({{"body", i % 3 == 0 ? "pine wood" : "iron"}, {"n", i}, {"tag", "t"}});
   }
-  return {{"databases",
-           {{{"name", "shop"},
-             {"owner", "admin"},
-             {"default_column", "body"},
-             {"columns",
-              {{{"name", "body"}, {"type", "text"}},
-               {{"name", "n"}, {"type", "int32"}},
-               {{"name", "tag"}, {"type", "string"}}}},
-             {"records", records}}}}};
+  return {{"databases", Json::array({BodyNumberTagDatabase("shop", "admin", records)})}};
 }
 
 Json Start(const TestServer& server, Json more = Json::object()) {

@@ -8,48 +8,26 @@
 #include <thread>
 
 #include "store/budget.h"
+#include "support/test_records.h"
 #include "support/test_server.h"
 
 namespace {
 
-const char* const kWords[] = {"red", "blue", "green", "gold", "iron", "wood", "stone", "pine"};
 const char* const kTags[] = {"x", "y", "z"};
 constexpr int kRecords = 60;
+const RandomRecordShape kRecordShape = {
+    .body_low = 2, .body_high = 6, .title_high = 2, .n_high = 12, .tags = kTags};
 constexpr int kHistory = 5;  // results are soon evicted and their numbers used again
-
-template <typename Items>
-const char* Pick(std::mt19937& random, const Items& items) {
-  return items[std::uniform_int_distribution<size_t>(0, std::size(items) - 1)(random)];
-}
-
-int Number(std::mt19937& random, int low, int high) {
-  return std::uniform_int_distribution<int>(low, high)(random);
-}
-
-std::string Words(std::mt19937& random, int low, int high) {
-  std::string text = Pick(random, kWords);
-  for (int count = Number(random, low, high); count > 1; --count) {
-    text += std::string(" ") + Pick(random, kWords);
-  }
-  return text;
-}
 
 Json Catalog(uint32_t seed) {
   std::mt19937 random(seed);
   Json records = Json::array();
   for (int i = 1; i <= kRecords; ++i) {
-    Json record = {{"body", Words(random, 2, 6)}, {"title", Words(random, 1, 2)}};
-    if (Number(random, 0, 5) != 0) record["n"] = Number(random, 0, 12);
-    record["day"] = "2020.01." + std::to_string(Number(random, 10, 28));
-    record["tag"] = Pick(random, kTags);
-    records.push_back(record);
+    records.push_back(RandomRecord(random, kRecordShape));
   }
   // Without weights in the index, a full ranking reads each record's weight, which the cache keeps.
-  const Json columns = {{{"name", "body"}, {"type", "text"}, {"weight_bytes", seed % 2 == 0}},
-                        {{"name", "title"}, {"type", "text"}},
-                        {{"name", "n"}, {"type", "int32"}},
-                        {{"name", "day"}, {"type", "date"}},
-                        {{"name", "tag"}, {"type", "string"}}};
+  Json columns = RandomRecordColumns();
+  columns[0]["weight_bytes"] = seed % 2 == 0;
   return {{"users", {{{"name", "ann"}, {"history", kHistory}, {"virtual_history", 20}}}},
           {"databases",
            {{{"name", "shop"},
@@ -62,7 +40,7 @@ Json Catalog(uint32_t seed) {
 std::string Operand(std::mt19937& random) {
   switch (Number(random, 0, 7)) {
     case 0:
-      return std::string("title = ") + Pick(random, kWords);
+      return std::string("title = ") + Pick(random, kRandomWords);
     case 1:
       return "n > " + std::to_string(Number(random, 0, 12));
     case 2:
@@ -70,20 +48,15 @@ std::string Operand(std::mt19937& random) {
     case 3:
       return std::string("tag = ") + Pick(random, kTags);
     case 4:
-      return std::string(Pick(random, kWords)).substr(0, 2) + "%";
+      return std::string(Pick(random, kRandomWords)).substr(0, 2) + "%";
     default:
-      return Pick(random, kWords);
+      return Pick(random, kRandomWords);
   }
 }
 
-std::string Query(std::mt19937& random, int depth = 0) {
-  if (depth == 2 || Number(random, 0, 2) == 0) return Operand(random);
-  const char* const operators[] = {" AND ", " OR ", " NOT "};
-  return "(" + Query(random, depth + 1) + Pick(random, operators) + Query(random, depth + 1) + ")";
-}
-
 Json SearchRequest(std::mt19937& random) {
-  Json request = {{"op", "search"}, {"databases", {"shop"}}, {"query", Query(random)}};
+  Json request = {
+      {"op", "search"}, {"databases", {"shop"}}, {"query", RandomQuery(random, Operand)}};
   const char* const keys[] = {"-n", "day,-n", "RELEVANCE", "title", "-day(1w:72h),n"};
   if (Number(random, 0, 2) == 0) request["sort"] = Pick(random, keys);
   if (Number(random, 0, 4) == 0) request["top"] = Number(random, 1, 8);

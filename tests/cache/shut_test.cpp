@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "support/test_records.h"
 #include "support/test_server.h"
 
 namespace {
@@ -23,15 +24,7 @@ Json Catalog() {
     return Json{{"name", name}, {"history", 4}, {"grants", {{{"on", "shop"}}}}};
   };
   return {{"users", {user("ann"), user("bob"), user("cid")}},
-          {"databases",
-           {{{"name", "shop"},
-             {"owner", "ann"},
-             {"default_column", "body"},
-             {"columns",
-              {{{"name", "body"}, {"type", "text"}},
-               {{"name", "n"}, {"type", "int32"}},
-               {{"name", "tag"}, {"type", "string"}}}},
-             {"records", records}}}}};
+          {"databases", Json::array({BodyNumberTagDatabase("shop", "ann", records)})}};
 }
 
 struct Case {

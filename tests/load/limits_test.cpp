@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "support/test_records.h"
 #include "support/test_server.h"
 
 namespace {
@@ -113,14 +114,7 @@ Json LargeCatalog(uint32_t records) {
                        {"n", i % 97},
                        {"tag", "t" + std::to_string(i % 1000)}});
     }
-    databases.push_back({{"name", name},
-                         {"owner", "ann"},
-                         {"default_column", "body"},
-                         {"columns",
-                          {{{"name", "body"}, {"type", "text"}},
-                           {{"name", "n"}, {"type", "int32"}},
-                           {{"name", "tag"}, {"type", "string"}}}},
-                         {"records", lines}});
+    databases.push_back(BodyNumberTagDatabase(name, "ann", lines));
   }
   return {{"config", {{"time_limit", kServerTimeLimitSeconds}}},
           {"users", {{{"name", "ann"}, {"history", 100}}}},
@@ -302,15 +296,7 @@ Json SmallCatalog() {
                      {"tag", words[i % 3]}});
   }
   return {{"users", {{{"name", "ann"}, {"history", kKeptResults}}}},
-          {"databases",
-           {{{"name", "small"},
-             {"owner", "ann"},
-             {"default_column", "body"},
-             {"columns",
-              {{{"name", "body"}, {"type", "text"}},
-               {{"name", "n"}, {"type", "int32"}},
-               {{"name", "tag"}, {"type", "string"}}}},
-             {"records", lines}}}}};
+          {"databases", Json::array({BodyNumberTagDatabase("small", "ann", lines)})}};
 }
 
 // Sets the number that the user's next result takes, as the history stores it.

@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "batch.h"
+#include "support/test_records.h"
 #include "support/test_server.h"
 
 namespace {
 
-const char* const kWords[] = {"red", "blue", "green", "gold", "iron", "wood", "stone", "pine"};
 const char* const kTags[] = {"x", "y", "z", "w"};
+const RandomRecordShape kRecordShape = {
+    .body_low = 3, .body_high = 12, .title_high = 3, .n_high = 40, .tags = kTags};
 const char* const kDatabases[] = {"north", "south", "east"};
 constexpr int kRecords = 300;
 constexpr uint32_t kHostThreads = 8;
@@ -33,30 +35,9 @@ uint32_t Setting(const char* name, uint32_t fallback) {
   return value != nullptr ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-template <typename Items>
-const char* Pick(std::mt19937& random, const Items& items) {
-  return items[std::uniform_int_distribution<size_t>(0, std::size(items) - 1)(random)];
-}
-
-int Number(std::mt19937& random, int low, int high) {
-  return std::uniform_int_distribution<int>(low, high)(random);
-}
-
-std::string Words(std::mt19937& random, int low, int high) {
-  std::string text = Pick(random, kWords);
-  for (int count = Number(random, low, high); count > 1; --count) {
-    text += std::string(" ") + Pick(random, kWords);
-  }
-  return text;
-}
-
 Json Catalog(uint32_t seed) {
   std::mt19937 random(seed);
-  const Json columns = {{{"name", "body"}, {"type", "text"}},
-                        {{"name", "title"}, {"type", "text"}},
-                        {{"name", "n"}, {"type", "int32"}},
-                        {{"name", "day"}, {"type", "date"}},
-                        {{"name", "tag"}, {"type", "string"}}};
+  const Json columns = RandomRecordColumns();
   Json users = Json::array();
   for (const char* name : {"ann", "bob", "cid", "dan", "eve"}) {
     users.push_back({{"name", name}, {"history", 1000}, {"virtual_history", 0}});
@@ -65,11 +46,7 @@ Json Catalog(uint32_t seed) {
   for (const char* name : kDatabases) {
     Json records = Json::array();
     for (int i = 1; i <= kRecords; ++i) {
-      Json record = {{"body", Words(random, 3, 12)}, {"title", Words(random, 1, 3)}};
-      if (Number(random, 0, 5) != 0) record["n"] = Number(random, 0, 40);
-      record["day"] = "2020.01." + std::to_string(Number(random, 10, 28));
-      record["tag"] = Pick(random, kTags);
-      records.push_back(record);
+      records.push_back(RandomRecord(random, kRecordShape));
     }
     databases.push_back({{"name", name},
                          {"owner", "ann"},
@@ -84,22 +61,16 @@ Json Catalog(uint32_t seed) {
 std::string Operand(std::mt19937& random) {
   switch (Number(random, 0, 6)) {
     case 0:
-      return std::string("title = ") + Pick(random, kWords);
+      return std::string("title = ") + Pick(random, kRandomWords);
     case 1:
       return "n > " + std::to_string(Number(random, 0, 40));
     case 2:
       return "day >= 2020.01." + std::to_string(Number(random, 10, 28));
     case 3:
-      return std::string(Pick(random, kWords)).substr(0, 2) + "%";
+      return std::string(Pick(random, kRandomWords)).substr(0, 2) + "%";
     default:
-      return Pick(random, kWords);
+      return Pick(random, kRandomWords);
   }
-}
-
-std::string Query(std::mt19937& random, int depth = 0) {
-  if (depth == 2 || Number(random, 0, 2) == 0) return Operand(random);
-  const char* const operators[] = {" AND ", " OR ", " NOT "};
-  return "(" + Query(random, depth + 1) + Pick(random, operators) + Query(random, depth + 1) + ")";
 }
 
 Json SearchRequest(std::mt19937& random) {
@@ -107,7 +78,8 @@ Json SearchRequest(std::mt19937& random) {
   for (const char* name : kDatabases) {
     if (databases.empty() || Number(random, 0, 2) != 0) databases.push_back(name);
   }
-  Json request = {{"op", "search"}, {"databases", databases}, {"query", Query(random)}};
+  Json request = {
+      {"op", "search"}, {"databases", databases}, {"query", RandomQuery(random, Operand)}};
   const char* const keys[] = {"-n", "day,-n", "RELEVANCE", "title", "tag,-day"};
   if (Number(random, 0, 2) == 0) request["sort"] = Pick(random, keys);
   if (Number(random, 0, 4) == 0) request["top"] = Number(random, 1, 20);
