@@ -5,7 +5,9 @@
 // KVO_LOAD_RECORDS (records of the large databases, default 20000) and KVO_LOAD_REQUESTS (requests
 // of the long run) make longer runs by hand.
 #include <gtest/gtest.h>
+#ifdef __linux__
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -275,8 +277,11 @@ struct Holdings {
   size_t blocks = 0;
 };
 
+// The resident size and the open files are read from Linux's process folder; elsewhere only the
+// kit's blocks are counted.
 Holdings HoldingsNow() {
   Holdings holdings{.blocks = Y_MemTracePrint()};
+#ifdef __linux__
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0;
   statm >> pages >> pages;
@@ -284,6 +289,7 @@ Holdings HoldingsNow() {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     ++holdings.open_files;
   }
+#endif
   return holdings;
 }
 
