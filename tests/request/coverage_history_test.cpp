@@ -1,10 +1,11 @@
 // A search whose records go straight to the host's callback keeps no result, and so takes a way of
-// its own through the building of a result.
+// its own through the building of a result. Removing every user's history at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "kvosearch.h"
 #include "support/test_server.h"
 
 namespace {
@@ -35,6 +36,29 @@ TEST(DeliveredIds, EveryRecordIsDeliveredForAQueryOfAllRecords) {
   const TestServer server(Catalog());
   EXPECT_THAT(Delivered(server, "%"), ElementsAre(1, 2, 3, 4, 5, 6));
   EXPECT_THAT(Delivered(server, "even"), ElementsAre(2, 4, 6));
+}
+
+// User 0 and result 0 stand for every history: each user's results go, and the next search of
+// each starts a history anew.
+TEST(RemovedHistories, RemovingEveryHistoryTakesEachUsersResults) {
+  Json catalog = Catalog();
+  catalog["users"] = {{{"name", "admin"}}, {{"name", "ann"}}};
+  catalog["databases"][0]["public"] = true;
+  const TestServer server(catalog);
+  const auto first_result = [&](const char* user) {
+    return server.Call({{"op", "check"}, {"user", user}, {"result", 1}});
+  };
+  for (const char* user : {"admin", "ann"}) {
+    ASSERT_EQ(ErrorOf(server.Search("even", {{"user", user}})), 0);
+    EXPECT_EQ(ErrorOf(first_result(user)), 0) << user;
+  }
+  ASSERT_NE(YKF_RemoveRetrievalHist(0, 0), 0);
+  for (const char* user : {"admin", "ann"}) {
+    EXPECT_NE(ErrorOf(first_result(user)), 0) << user;
+    const Json reply = server.Search("odd", {{"user", user}});
+    EXPECT_EQ(reply["result"], 1) << user;
+    EXPECT_THAT(server.FetchIds(reply, {{"user", user}}), ElementsAre(1, 3, 5)) << user;
+  }
 }
 
 }  // namespace
