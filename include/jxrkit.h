@@ -155,6 +155,10 @@ Y_API void Y_AutoDeleteFile(tagHYFILE* file, int enable);
 Y_API int Y_DeleteFile(const char* path);
 // Deletes the files of `directory` whose names match `pattern`, in which '*' is any text.
 Y_API int Y_DeleteFiles(const char* directory, const char* pattern);
+// Hands `visit` the name of each file of `directory`, its own directories left out. A missing
+// directory has none.
+typedef void (*Y_FileNameVisitor)(const char* name, void* context);
+Y_API int Y_ListFiles(const char* directory, Y_FileNameVisitor visit, void* context);
 Y_API int Y_CopyFile(const char* from, const char* to);
 // Replaces `to` in one step: a reader sees the old file or the new one.
 Y_API int Y_RenameFile(const char* from, const char* to);
@@ -168,6 +172,9 @@ Y_API int Y_IsValidFilePath(const char* path);
 Y_API int Y_GetFileStatus(const char* path, tagHYFSTATUS* status, int32_t error_code);
 // Makes an empty private file of a new name in `directory` (null: the system's temporary one).
 Y_API int Y_MakeTempFileName(const char* directory, char path[Y_PATH_SIZE]);
+// Whether a file name is of the kind that Y_MakeTempFileName gives, and was given by another
+// process. A process that died leaves such files behind.
+Y_API int Y_IsOtherProcessTempName(const char* name);
 // Reads at most `capacity` bytes from the start of a file; answers their number or -1.
 Y_API int64_t Y_UploadFromFile(const char* path, void* buffer, size_t capacity);
 // Add the directory separator at the end unless it is there, and take it off.

@@ -19,6 +19,9 @@ bool JoinPath(const char* directory, const char* name, char path[Y_PATH_SIZE]) {
          Fail(Y_ERROR_DIRECTORY, directory);
 }
 
+// Of the process and a serial number, in hexadecimal.
+#define Y_TEMP_NAME_FORM "JXR%X_%X.TMP"
+
 bool IsMissing() { return os::LastError() == os::kNoSuchFile; }
 
 // Another thread may be clearing the same directory.
@@ -56,6 +59,13 @@ int Y_DeleteFiles(const char* directory, const char* pattern) {
   return ForEachEntry(directory, [&](const char* name, const char* path, bool is_directory) {
     return is_directory || !MatchesPattern(name, pattern, {.any_run = '*'}, Y_CHARSET_UTF8) ||
            DeleteUnlessMissing(path);
+  });
+}
+
+int Y_ListFiles(const char* directory, Y_FileNameVisitor visit, void* context) {
+  return ForEachEntry(directory, [&](const char* name, const char*, bool is_directory) {
+    if (!is_directory) visit(name, context);
+    return true;
   });
 }
 
@@ -97,6 +107,16 @@ int Y_GetFileStatus(const char* path, tagHYFSTATUS* status, int32_t error_code) 
   return 1;
 }
 
+int Y_IsOtherProcessTempName(const char* name) {
+  unsigned process = 0;
+  unsigned serial = 0;
+  int length = 0;
+  const bool is_temporary =
+      std::sscanf(name, Y_TEMP_NAME_FORM "%n", &process, &serial, &length) == 2 && length > 0 &&
+      name[length] == '\0';
+  return is_temporary && process != os::ProcessId();
+}
+
 int Y_MakeTempFileName(const char* directory, char path[Y_PATH_SIZE]) {
   static std::atomic<uint32_t> serial;
   char place[Y_PATH_SIZE];  // a copy, since `directory` may be `path` itself
@@ -106,7 +126,7 @@ int Y_MakeTempFileName(const char* directory, char path[Y_PATH_SIZE]) {
   SystemFile file;
   do {
     char name[sizeof "JXRFFFFFFFF_FFFFFFFF.TMP"];
-    std::snprintf(name, sizeof name, "JXR%X_%X.TMP", os::ProcessId(), ++serial);
+    std::snprintf(name, sizeof name, Y_TEMP_NAME_FORM, os::ProcessId(), ++serial);
     if (!JoinPath(place, name, path)) return 0;
     if (MayCall(Y_FILE_CALL_CREATE, path)) file.handle = os::Open(path, os::Access::kCreateNew);
   } while (file.handle == os::kNoHandle && os::LastError() == os::kAlreadyExists);

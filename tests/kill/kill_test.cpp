@@ -3,8 +3,8 @@
 // Each step of a script is run once in full, and then again from the same home with the program
 // killing itself before its first change of a file, its second, and so on until it lives. After
 // each kill the program is started again on what the kill left, and every result reads back as it
-// was before the step or as the step left it. By default a sample of the writes is tried; with
-// KVO_KILL_EVERY_WRITE set, every one.
+// was before the step or as the step left it, and no file is left of a result that is not listed.
+// By default a sample of the writes is tried; with KVO_KILL_EVERY_WRITE set, every one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -154,8 +154,6 @@ struct Figures {
   int steps = 0;
   int kills = 0;
   int reported_before_kill = 0;
-  int temporary_files_left = 0;
-  int result_files_left = 0;
   int sort_keys_lost = 0;
   long long most_writes = 0;  // of one step, when every write is tried
 };
@@ -251,11 +249,11 @@ class Kill : public testing::Test {
 
     const fs::path history = restart.replies.back()["path"].get<std::string>();
     EXPECT_GE(fs::file_size(history / "HEAD"), kHeadSize) << where;
-    // Files that a kill leaves of a result that it evicted, or of a temporary one, stay until the
-    // history is made anew. No later run trips on them, as the runs above show; they are counted.
-    Figures& figures = figures_[kScript[index].kind];
+    // What a kill leaves of a result that it evicted, or of a temporary file, is gone once the
+    // next process has opened the history.
     for (const std::string& name : FilesOfNoResult(history, listed)) {
-      ++(IsTemporary(name) ? figures.temporary_files_left : figures.result_files_left);
+      ADD_FAILURE() << where << (IsTemporary(name) ? "temporary file " : "file of no result ")
+                    << name << " left";
     }
   }
 
@@ -300,11 +298,10 @@ TEST_F(Kill, AKillAtAnyWriteLosesNoReportedResult) {
   }
   for (const auto& [kind, figures] : figures_) {
     std::printf(
-        "%-9s %d steps, %d kills (%d after the reply), most writes of a step %lld; left %d "
-        "temporary files and %d files of no result; lost the sort keys %d times\n",
+        "%-9s %d steps, %d kills (%d after the reply), most writes of a step %lld; lost the "
+        "sort keys %d times\n",
         kind.c_str(), figures.steps, figures.kills, figures.reported_before_kill,
-        figures.most_writes, figures.temporary_files_left, figures.result_files_left,
-        figures.sort_keys_lost);
+        figures.most_writes, figures.sort_keys_lost);
   }
 }
 

@@ -151,6 +151,25 @@ constexpr HistBackendOps kMemoryOps{.open = HistMemOpen,
                                     .list_entries = HistMemListEntries,
                                     .remove_entries = HistListRemoveEntries};
 
+// A process that died may have left files of results that it had evicted or not yet listed, and
+// temporary files of its sorts. Only this process can be running a request, so the results that it
+// has numbers reserved for keep their files. A listed result that has its own names but no report
+// was never reported: its process died before, and no eviction would know all of its files.
+void HistStraysSweep(HistList& list) {
+  Quietly([&] {
+    const std::optional<std::vector<HistEntry>> entries = HistListEntries(list);
+    if (!entries) return;
+    std::vector<ResultNumber> kept = list.user.reserved_numbers;
+    for (const HistEntry& entry : *entries) {
+      const std::string report = ResultFilePath(list.directory, entry.number, kReportKind);
+      if (entry.takeover != Takeover::kDone || Y_IsValidFileName(report.c_str())) {
+        kept.push_back(entry.number);
+      }
+    }
+    HistStraysDelete(list.directory, kept);
+  });
+}
+
 // A user without a history has no table.
 const HistBackendOps* HistBackendSelect(const HistList& list) {
   if (list.user.memory_list) return &kMemoryOps;
@@ -171,7 +190,12 @@ HistList::~HistList() {
   if (ops != nullptr) ops->close(*this);
 }
 
-bool HistBackendOpen(HistList& list) { return OpenWith(list, HistBackendSelect(list)); }
+bool HistBackendOpen(HistList& list) {
+  const bool is_first = HistUserIsFirstOpen(list.user.user);
+  if (!OpenWith(list, HistBackendSelect(list))) return false;
+  if (is_first && list.ops == &kHeadOps) HistStraysSweep(list);
+  return true;
+}
 
 bool HistBackendCreate(HistList& list, const tagYKS_UserDict& user_record) {
   if (!HistDirectory(list.user.user, true)) return false;

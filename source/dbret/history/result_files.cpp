@@ -1,5 +1,9 @@
 #include "history/result_files.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "history/file_image.h"
@@ -9,6 +13,7 @@ namespace kvo {
 namespace {
 
 constexpr uint32_t kCopyBytes = 64 * 1024;
+constexpr ResultNumber kLastResultNumber = std::numeric_limits<ResultNumber>::max();
 
 // All but the report's, which is saved after the others.
 std::vector<std::string> KindsOfFiles(const HistEntry& entry) {
@@ -47,6 +52,23 @@ bool Move(const std::string& from, const std::string& to) {
   return ResultFileOps().delete_file(from.c_str());
 }
 
+// The number of the result whose file this is, when it is named as one.
+std::optional<ResultNumber> ResultOfFile(std::string_view name) {
+  uint32_t stem = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), stem);
+  if (error != std::errc{} || end == name.data() || *end != '.' || name.front() == '0') {
+    return std::nullopt;
+  }
+  if (stem > StandInStem(kLastResultNumber)) return std::nullopt;
+  return static_cast<ResultNumber>(stem >= StandInStem(0) ? stem - StandInStem(0) : stem);
+}
+
+bool IsStray(std::string_view name, std::span<const ResultNumber> kept) {
+  const std::optional<ResultNumber> number = ResultOfFile(name);
+  if (!number) return Y_IsOtherProcessTempName(std::string(name).c_str()) != 0;
+  return std::find(kept.begin(), kept.end(), *number) == kept.end();
+}
+
 }  // namespace
 
 std::string ResultFilePath(const std::string& directory, uint32_t stem, std::string_view kind) {
@@ -81,6 +103,19 @@ void HistLeftoversDelete(const std::string& directory) {
   Quietly([&] {
     ResultFileOps().delete_files(directory.c_str(), "*.*");
     Y_RemoveDir((directory + kRingFolder).c_str());
+  });
+}
+
+void HistStraysDelete(const std::string& directory, std::span<const ResultNumber> kept) {
+  std::vector<std::string> names;
+  const auto note = [](const char* name, void* context) {
+    static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+  };
+  Quietly([&] {
+    DiskFileOps().list_files(directory.c_str(), note, &names);
+    for (const std::string& name : names) {
+      if (IsStray(name, kept)) DiskFileOps().delete_file((directory + name).c_str());
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 // The names of a result's files, and their deletion. No deletion raises an error.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ void HistResultFilesDelete(const std::string& directory, const HistEntry& entry)
 void HistStemDelete(const std::string& directory, uint32_t stem);
 // Deletes the files of results that are listed nowhere any more.
 void HistLeftoversDelete(const std::string& directory);
+
+// Deletes what a process that died left in the directory: the files of results whose numbers are
+// not among `kept`, under their own stems or their stand-ins, and other processes' temporary files.
+// This reads the whole directory.
+void HistStraysDelete(const std::string& directory, std::span<const ResultNumber> kept);
 
 // Gives the files of the entry's stand-in stem their proper names. It may be repeated.
 bool HistResultFilesMove(const std::string& directory, const HistEntry& entry);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "history/result_files.h"
 #include "history/rethistkit.h"
@@ -18,6 +19,7 @@ constexpr size_t kMemoryEntryLimit = 65536;
 struct HistMemState {
   Mutex mutex{OrUnwind(Y_CreateCritMutex())};
   std::unordered_map<uint32_t, HistUserNode> users;
+  std::unordered_set<uint32_t> opened_users;  // whose history this process has opened
   std::atomic<size_t> entries_held = 0;
   std::atomic<bool> is_enabled = false;
 };
@@ -85,6 +87,12 @@ void HistUserRelease(HistUserNode* node) {
   const MutexLock lock(state.mutex.get());
   const uint32_t user = node->user;
   if (--node->references == 0 && !node->memory_list) state.users.erase(user);
+}
+
+bool HistUserIsFirstOpen(uint32_t user) {
+  HistMemState& state = State();
+  const MutexLock lock(state.mutex.get());
+  return state.opened_users.insert(user).second;
 }
 
 bool HistMemTakesUsers() { return State().is_enabled && State().entries_held < kMemoryEntryLimit; }

@@ -46,6 +46,9 @@ using HistUser = Owned<HistUserNode, HistUserRelease>;
 HistUser HistUserInsert(uint32_t user);
 std::vector<HistUser> HistUsersAll();
 
+// Answers true the first time that it is asked of a user in the process.
+bool HistUserIsFirstOpen(uint32_t user);
+
 // Whether the memory back-end is on and has room for another user.
 bool HistMemTakesUsers();
 

@@ -237,6 +237,7 @@ constexpr CacheFileOps kMemoryFileOps = {
     .seek = Either<Y_SeekFile, Y_CacheSeekFile, uint64_t>,
     .seek_back = Either<Y_SeekFileBack, Y_CacheSeekFileBack, uint64_t>,
     .delete_files = Y_CacheDeleteFiles,
+    .list_files = Y_ListFiles,
     .truncate = Either<Y_TruncateFile, Y_CacheTruncateFile, uint64_t>,
     .seek_fore = Either<Y_SeekFileFore, Y_CacheSeekFileFore, uint64_t>,
     .seek_end = Either<Y_SeekFileEnd, Y_CacheSeekFileEnd>,

@@ -23,6 +23,7 @@ constexpr CacheFileOps kDiskFileOps = {
     .seek = Y_SeekFile,
     .seek_back = Y_SeekFileBack,
     .delete_files = Y_DeleteFiles,
+    .list_files = Y_ListFiles,
     .truncate = Y_TruncateFile,
     .seek_fore = Y_SeekFileFore,
     .seek_end = Y_SeekFileEnd,

@@ -34,6 +34,8 @@ struct CacheFileOps {
   int (*seek)(tagHYFILE* file, uint64_t offset);
   int (*seek_back)(tagHYFILE* file, uint64_t distance);
   int (*delete_files)(const char* directory, const char* pattern);
+  // Only the files on disk: a memory file outlives no process, and so is never left behind.
+  int (*list_files)(const char* directory, Y_FileNameVisitor visit, void* context);
   int (*truncate)(tagHYFILE* file, uint64_t size);
   int (*seek_fore)(tagHYFILE* file, uint64_t distance);
   int (*seek_end)(tagHYFILE* file);
