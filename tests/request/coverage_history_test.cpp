@@ -1,5 +1,6 @@
 // A search whose records go straight to the host's callback keeps no result, and so takes a way of
-// its own through the building of a result. Removing every user's history at once.
+// its own through the building of a result; so does a result of one plain word. Removing every
+// user's history at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,18 @@ TEST(DeliveredIds, EveryRecordIsDeliveredForAQueryOfAllRecords) {
   const TestServer server(Catalog());
   EXPECT_THAT(Delivered(server, "%"), ElementsAre(1, 2, 3, 4, 5, 6));
   EXPECT_THAT(Delivered(server, "even"), ElementsAre(2, 4, 6));
+}
+
+// The result of one plain word is built in pages straight from the word's postings, which keep its
+// places: its records are marked where the word stands when they are fetched.
+TEST(OneWordResults, AreMarkedWhereTheWordStands) {
+  Json catalog = Catalog();
+  catalog["databases"][0]["records"] = {{{"body", "the red fox and a fox"}}, {{"body", "no such"}}};
+  const TestServer server(catalog);
+  const Json found = server.Search("fox");
+  ASSERT_EQ(found["hits"], 1) << found;
+  const Json record = server.Fetch(found, {{"columns", "body"}, {"trace", 4}}).at(0);
+  EXPECT_EQ(record["columns"][0]["points"], Json::parse("[[8, 3, 0], [18, 3, 0]]"));
 }
 
 // User 0 and result 0 stand for every history: each user's results go, and the next search of
