@@ -24,7 +24,11 @@ struct EntryList {
 };
 
 // A shut drops the list while requests may still use it; each holds its own reference.
-constinit RunningPart<EntryList> list;
+// Made when first used, so that loading the library runs nothing.
+RunningPart<EntryList>& RunningEntries() {
+  static RunningPart<EntryList> slot;
+  return slot;
+}
 
 std::shared_ptr<CacheEntry> CacheEntryCreate(const DatabaseVersion& version) {
   auto entry = std::make_shared<CacheEntry>();
@@ -39,7 +43,8 @@ bool IsFull() { return cache_budget.total >= cache_budget.configured; }
 bool MemoryIsShort() { return Y_MemOverflow(0) || IsFull(); }
 
 std::shared_ptr<CacheEntry> EntryForResults(const tagYKS_DatabaseDict& database, bool create) {
-  if (const std::shared_ptr<EntryList> entries = list.Get()) entries->results_were_used = true;
+  if (const std::shared_ptr<EntryList> entries = RunningEntries().Get())
+    entries->results_were_used = true;
   return MemoryIsShort() ? nullptr : CacheEntryGet(database, create);
 }
 
@@ -118,15 +123,15 @@ std::optional<DatabaseVersion> VersionOf(const tagYKS_DatabaseDict& database) {
 }
 
 void CacheEntriesStart() {
-  list.Set(
+  RunningEntries().Set(
       std::shared_ptr<EntryList>(new EntryList{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))}));
 }
 
-void CacheEntriesClose() { list.Set(nullptr); }
+void CacheEntriesClose() { RunningEntries().Set(nullptr); }
 
 std::shared_ptr<CacheEntry> CacheEntryGet(const tagYKS_DatabaseDict& database, bool create) {
   const std::optional<DatabaseVersion> version = VersionOf(database);
-  const std::shared_ptr<EntryList> entries = list.Get();
+  const std::shared_ptr<EntryList> entries = RunningEntries().Get();
   if (!version || !entries) return nullptr;
   const MutexLock lock(entries->mutex.get());
   for (const std::shared_ptr<CacheEntry>& entry : entries->entries) {
@@ -158,7 +163,7 @@ std::shared_ptr<MemFile> CacheResultFind(const tagYKS_DatabaseDict& database, co
 }
 
 void CacheEntriesPurge(bool idle_purge) {
-  const std::shared_ptr<EntryList> entries = list.Get();
+  const std::shared_ptr<EntryList> entries = RunningEntries().Get();
   if (!entries) return;
   const bool any_invalid = CacheCheckEntries(*entries, idle_purge);
   const bool memory_is_short = MemoryIsShort();

@@ -40,7 +40,11 @@ struct QueryIndex {
 };
 
 // A shut drops the index while requests may still use it; each holds its own reference.
-constinit RunningPart<QueryIndex> recent;
+// Made when first used, so that loading the library runs nothing.
+RunningPart<QueryIndex>& RunningIndex() {
+  static RunningPart<QueryIndex> slot;
+  return slot;
+}
 
 RecordPtr QueryIndexFind(QueryIndex& index, const Digest& key) {
   const MutexLock lock(index.mutex.get());
@@ -127,14 +131,14 @@ bool HistResultCopy(const QueryIndexRecord& record, const HistHandle& history) {
 void QueryIndexStart() {
   std::shared_ptr<QueryIndex> index(new QueryIndex{.mutex = Mutex(OrUnwind(Y_CreateCritMutex()))});
   index->by_age.reserve(kIndexCapacity);
-  recent.Set(std::move(index));
+  RunningIndex().Set(std::move(index));
 }
 
-void QueryIndexClose() { recent.Set(nullptr); }
+void QueryIndexClose() { RunningIndex().Set(nullptr); }
 
 bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& history,
                       Report& report) {
-  const std::shared_ptr<QueryIndex> index = recent.Get();
+  const std::shared_ptr<QueryIndex> index = RunningIndex().Get();
   const RecordPtr record = index ? QueryIndexFind(*index, key) : nullptr;
   if (!record) return true;
   if (!Quietly([&] { return HistResultCopy(*record, history); })) {
@@ -148,7 +152,7 @@ bool QueryIndexAnswer(const Digest& key, const SearchPlan& plan, HistHandle& his
 
 void QueryIndexInsert(const Digest& key, const HistHandle& history,
                       const tagYKS_RETReport& report) {
-  const std::shared_ptr<QueryIndex> index = recent.Get();
+  const std::shared_ptr<QueryIndex> index = RunningIndex().Get();
   if (!index) return;
   Quietly([&] {
     if (RecordPtr record = MakeRecord(history.user, report)) {

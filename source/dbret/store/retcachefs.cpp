@@ -56,7 +56,11 @@ struct CacheFsState {
 };
 
 // A shut drops the state while requests may still use it; each holds its own reference.
-constinit RunningPart<CacheFsState> state;
+// Made when first used, so that loading the library runs nothing.
+RunningPart<CacheFsState>& RunningState() {
+  static RunningPart<CacheFsState> slot;
+  return slot;
+}
 
 // Never the same twice in a process, so that a file that outlives a shut cache does not share its
 // spill file with one of the next.
@@ -116,18 +120,18 @@ bool CacheFsStart(const std::string& root, bool memory_files) {
   fresh->reserve.Add(reserve);
   fresh->mutex.reset(Y_CreateCritMutex());
   if (!fresh->mutex || !SpillDirectoriesCreate(root)) return false;
-  state.Set(std::move(fresh));
+  RunningState().Set(std::move(fresh));
   if (memory_files) ResultFileOpsSet(MemoryFileOps());
   return true;
 }
 
 void CacheFsClose() {
   ResultFileOpsSet(DiskFileOps());
-  state.Set(nullptr);
+  RunningState().Set(nullptr);
 }
 
 CacheFsFigures CacheFsCount() {
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return {};
   const MutexLock lock(fs->mutex.get());
   return {fs->names.size(), fs->name_limit, MemFileCount()};
@@ -143,21 +147,21 @@ std::shared_ptr<MemFile> MemFileSeal(const std::string& path) {
 
 void MemFileKeep(const std::shared_ptr<MemFile>& file) {
   Seal(*file);
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return;
   const MutexLock lock(fs->mutex.get());
   fs->kept.Insert(file->key, file);
 }
 
 bool MemFileRegister(const std::string& path, std::shared_ptr<MemFile> file) {
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return false;
   file->last_use = y_time();
   return CacheDiskFileDelete(path.c_str()) && NameSet(*fs, path, MemFileLinkTo(std::move(file)));
 }
 
 void MemFileTrim() {
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return;
   for (size_t pass = 0; pass < kTrimPasses && !TakeDueFiles(*fs).empty(); ++pass) {
   }
@@ -165,7 +169,7 @@ void MemFileTrim() {
 
 std::vector<std::string> MemFileNames() {
   std::vector<std::string> paths;
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return paths;
   const MutexLock lock(fs->mutex.get());
   fs->names.ForEach([&](const std::string& path, const auto&) { paths.push_back(path); });
@@ -182,7 +186,7 @@ std::shared_ptr<MemFile> MemFileNew(const std::string& root) {
 }
 
 std::shared_ptr<MemFileLink> MemFileFind(std::string_view path) {
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return nullptr;
   const MutexLock lock(fs->mutex.get());
   const std::shared_ptr<MemFileLink>* link = fs->names.Find(path);
@@ -190,7 +194,7 @@ std::shared_ptr<MemFileLink> MemFileFind(std::string_view path) {
 }
 
 std::shared_ptr<MemFileLink> MemFileCreate(const std::string& path) {
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return nullptr;
   if (CacheHasRoom()) {
     std::shared_ptr<MemFileLink> link = MemFileLinkTo(MemFileNew(fs->root));
@@ -201,14 +205,14 @@ std::shared_ptr<MemFileLink> MemFileCreate(const std::string& path) {
 }
 
 bool MemFileNameDrop(std::string_view path) {
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return false;
   const MutexLock lock(fs->mutex.get());
   return fs->names.Erase(path);
 }
 
 void MemFileNamesDrop(std::string_view prefix) {
-  const std::shared_ptr<CacheFsState> fs = state.Get();
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
   if (!fs) return;
   const MutexLock lock(fs->mutex.get());
   while (fs->names.Erase(NamePrefix{prefix})) {
