@@ -53,10 +53,18 @@ void TakeOperandBounds(QueryNode& node) {
 }
 
 // The operands on `record` are the top of the heap and those below it on the same record: a
-// subtree at the root. Its places are listed breadth first, then replaced by their numbers.
+// subtree at the root. Its places are listed breadth first, then replaced by their numbers; a
+// heap of a few is simply read through.
 void GatherTop(const NodeHeap& heap, RecordId record, std::vector<uint32_t>& present) {
+  constexpr size_t kFewOperands = 4;
   const std::vector<StandingNode>& items = heap.items;
   if (items.empty() || items.front().record != record) return;
+  if (items.size() <= kFewOperands) {
+    for (const StandingNode& item : items) {
+      if (item.record == record) present.push_back(item.number);
+    }
+    return;
+  }
   present.push_back(0);
   for (size_t i = 0; i < present.size(); ++i) {
     const size_t first_child = 2 * size_t{present[i]} + 1;
