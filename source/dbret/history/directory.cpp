@@ -34,8 +34,6 @@ bool HistBaseDirectorySet(const char* directory) {
   return true;
 }
 
-void HistBaseDirectoryClear() { g_base_directory[0] = '\0'; }
-
 std::optional<std::string> HistDirectory(uint32_t user, bool create) {
   tagYKS_ConfigInfo config;
   auto& path = config.directory;

@@ -125,23 +125,6 @@ RecordId TermNodeNextUp(QueryNode& node, bool& ok) {
   return TermNodeSeekUp(node, current == kBeforeFirstRecord ? 1 : current + 1, ok);
 }
 
-size_t TermReadRecords(QueryNode& node, std::span<RecordId> records, bool& ok) {
-  size_t count = 0;
-  while (count < records.size() && TermNodeNext(node, ok) != kNoRecord) {
-    PostingCursor& cursor = node.state.As<PostingCursor>();
-    const uint32_t first = cursor.entry;
-    const uint32_t taken =
-        static_cast<uint32_t>(std::min<size_t>(cursor.block_end - first, records.size() - count));
-    const RecordId base = cursor.base;
-    for (const uint32_t entry : std::span(cursor.window.entries + first, taken)) {
-      records[count++] = base | (entry & kLowByte);
-    }
-    cursor.entry = first + taken - 1;
-    node.eval.current = records[count - 1];
-  }
-  return count;
-}
-
 bool TermBitmapMark(QueryNode& node, RecordBitmap& bitmap, RecordBounds bounds) {
   bool ok = true;
   for (TermNodeSeek(node, bounds.high, ok);

@@ -65,10 +65,6 @@ inline RecordId OperandSeek(QueryNode& operand, RecordId target, bool& ok) {
   return NodeSeek(operand, target, ok);
 }
 
-// Steps a term on through its records, a window at a time and without a word to its row. Answers
-// how many it wrote, which is less than there is room for only at the end.
-size_t TermReadRecords(QueryNode& node, std::span<RecordId> records, bool& ok);
-
 // Adds the records of a term that has not moved, as far as they lie within `bounds`.
 bool TermBitmapMark(QueryNode& node, RecordBitmap& bitmap, RecordBounds bounds = {});
 
