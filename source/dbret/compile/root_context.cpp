@@ -75,7 +75,7 @@ void QueryPoolClose(RootQueryContext& root, QueryPool pool) {
   PoolOf(root, pool).bytes = 0;
 }
 
-void QueryMemoryCharge(RootQueryContext& root, size_t size) {
+void QueryMemoryCharge(RootQueryContext& root, uint64_t size) {
   UnwindWhenOverLimit(root.memory);
   root.memory.charged += size;
 }

@@ -108,7 +108,7 @@ void* QueryPoolAllot(RootQueryContext& root, QueryPool pool, size_t size);
 void QueryPoolReuse(RootQueryContext& root, QueryPool pool, void* block);
 void QueryPoolClose(RootQueryContext& root, QueryPool pool);
 // Counts memory from elsewhere against the same limit, for as long as the query lasts.
-void QueryMemoryCharge(RootQueryContext& root, size_t size);
+void QueryMemoryCharge(RootQueryContext& root, uint64_t size);
 
 template <typename T>
 std::span<T> QueryPoolArray(RootQueryContext& root, QueryPool pool, size_t count) {

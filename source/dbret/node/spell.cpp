@@ -74,7 +74,7 @@ bool ForEachSpelling(const QueryNode& node, const SpellPattern& pattern, StepPol
   for (const SpellPlace& place : pattern) {
     bytes = std::min(bytes * place.choices.size(), kTooMany);
   }
-  QueryMemoryCharge(*node.eval.root, static_cast<size_t>(bytes));
+  QueryMemoryCharge(*node.eval.root, bytes);
   QueryMemoryCharge(*node.eval.root, 0);
 
   std::vector<size_t> chosen(pattern.size());
