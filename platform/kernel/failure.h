@@ -10,6 +10,9 @@
 
 namespace kernel {
 
+// What Y_GetSystemError has for a file that is not there.
+constexpr int32_t kNoSuchFile = 2;
+
 // Records the error as raised by the caller, and answers false.
 inline bool Fail(int32_t code, const char* prompt = nullptr, const char* file = __builtin_FILE(),
                  int32_t line = __builtin_LINE()) {

@@ -229,11 +229,19 @@ bool Delete(const char* path) {
 bool Rename(const char* from, const char* to) {
   const WidePath source(from);
   const WidePath target(to);
-  if (MoveFileExW(source.text, target.text, MOVEFILE_REPLACE_EXISTING)) return true;
-  if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION) {
-    return false;
+  // A file that is open cannot be replaced. Most openers of a file that is renamed over only read
+  // it for a moment, so the replacement is tried again for a while: it leaves no moment at which
+  // the name is missing.
+  constexpr int kTries = 20;
+  for (int tried = 1;; ++tried) {
+    if (MoveFileExW(source.text, target.text, MOVEFILE_REPLACE_EXISTING)) return true;
+    if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION) {
+      return false;
+    }
+    if (tried == kTries) break;
+    Sleep(1);
   }
-  // A file that is open cannot be replaced, but it can be moved out of the way.
+  // A file held open for longer can still be moved out of the way.
   const WidePath aside = DiscardName(to);
   if (!MoveAside(target, aside)) return false;
   if (MoveFileW(source.text, target.text)) {

@@ -181,4 +181,28 @@ TEST(Load, ReadersSeeOneWholeVersionWhileItIsReplaced) {
   EXPECT_EQ(YKF_GetDBDataMaxID(OpenData().get()), 30u);
 }
 
+// Some systems cannot rename a file over one that is open, and move the catalog aside for a moment
+// before its successor takes the name.
+TEST(Load, ACatalogMissingForAMomentIsWaitedFor) {
+  TestHome home;
+  LoadDatabase(home, Json(kColumns), RecordsOf({"a"}));
+  const fs::path catalog = home.path() / "CATALOG";
+  const fs::path aside = home.path() / "CATALOG.ASIDE";
+  tagYKS_ConfigInfo config{};
+
+  fs::rename(catalog, aside);
+  std::thread put_back([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    fs::rename(aside, catalog);
+  });
+  EXPECT_TRUE(YKF_GetConfigInfo(&config)) << Y_GetLastError();
+  put_back.join();
+
+  fs::rename(catalog, aside);
+  EXPECT_FALSE(YKF_GetConfigInfo(&config));
+  EXPECT_EQ(Y_GetLastError(), YKE_NO_HOME);
+  fs::rename(aside, catalog);
+  EXPECT_TRUE(YKF_GetConfigInfo(&config)) << Y_GetLastError();
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include "catalog/home.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "catalog/catalog_file.h"
@@ -35,6 +37,20 @@ bool ReadStamp(const std::string& directory, uint64_t& stamp) {
   if (!Y_GetFileStatus(CatalogPath(directory).c_str(), &status, YKE_NO_HOME)) return false;
   stamp = status.stamp;
   return true;
+}
+
+// Where a file that somebody has open cannot be replaced by renaming, a change moves the catalog
+// aside just before its successor takes the name, so a reader may find no catalog for a moment.
+// Such a reader waits for the successor; one that never comes is reported.
+template <typename Read>
+bool ReadWhileReplaced(Read read) {
+  constexpr int kTries = 200;
+  for (int tried = 1;; ++tried) {
+    if (read()) return true;
+    if (tried == kTries || Y_GetSystemError() != kNoSuchFile) return false;
+    Y_ClearError();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 size_t PlaceOf(const Snapshot& snapshot, const Database& database) {
@@ -99,11 +115,15 @@ std::shared_ptr<const Snapshot> FreshSnapshot() {
     const uint64_t changes = own_changes;
     const auto known = CurrentSnapshot();
     uint64_t stamp = 0;
-    if (known == nullptr || !ReadStamp(known->directory, stamp)) return nullptr;
+    if (known == nullptr) return nullptr;
+    if (!ReadWhileReplaced([&] { return ReadStamp(known->directory, stamp); })) return nullptr;
     if (stamp == known->stamp && changes <= known->own_changes) return known;
 
-    const auto fresh = ReadSnapshot(known->directory, stamp, changes);
-    if (fresh == nullptr) return nullptr;
+    std::shared_ptr<Snapshot> fresh;
+    if (!ReadWhileReplaced(
+            [&] { return (fresh = ReadSnapshot(known->directory, stamp, changes)); })) {
+      return nullptr;
+    }
     const std::lock_guard lock(home_mutex);
     if (current_snapshot == known) {
       InheritFiles(*fresh, *known);

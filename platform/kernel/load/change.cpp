@@ -9,8 +9,6 @@
 namespace kernel {
 namespace {
 
-constexpr int32_t kNoSuchFile = 2;  // as Y_GetSystemError has it
-
 std::string LockPath(const Change& change) { return change.directory + "/LOCK"; }
 std::string DraftPath(const Change& change) { return CatalogPath(change.directory) + ".NEW"; }
 
