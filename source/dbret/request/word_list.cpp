@@ -6,6 +6,16 @@
 namespace kvo {
 namespace {
 
+// By the number of records that hold the word.
+bool WordCompareByCount(const HistTerm* a, const HistTerm* b) {
+  return a->record_count < b->record_count;
+}
+
+// By how often the word occurs in all records.
+bool WordCompareByTotal(const HistTerm* a, const HistTerm* b) {
+  return a->total_count < b->total_count;
+}
+
 // Words of equal counts stay in the order of their names.
 std::vector<const HistTerm*> WordListOrder(const WordList& list) {
   std::vector<const HistTerm*> words;
@@ -16,9 +26,9 @@ std::vector<const HistTerm*> WordListOrder(const WordList& list) {
   const bool is_descending = order.starts_with('-');
   const bool by_records = order.ends_with("HITS");
   if (by_records || order.ends_with("FREQ")) {
+    const auto compare = by_records ? WordCompareByCount : WordCompareByTotal;
     std::stable_sort(words.begin(), words.end(), [&](const HistTerm* a, const HistTerm* b) {
-      if (is_descending) std::swap(a, b);
-      return by_records ? a->record_count < b->record_count : a->total_count < b->total_count;
+      return is_descending ? compare(b, a) : compare(a, b);
     });
   } else if (is_descending) {
     std::reverse(words.begin(), words.end());
