@@ -13,8 +13,8 @@ namespace {
 constexpr uint32_t kMostBestRecords = 5460;
 constexpr size_t kHitWordsPerWrite = 64 * 1024;
 
-// Among equals the newer record is the stronger.
-bool IsStronger(const HistTriple& a, const HistTriple& b) {
+// The order of the strongest records: the higher weight first, and among equals the newer record.
+bool HistWeightCompare(const HistTriple& a, const HistTriple& b) {
   return a.weight != b.weight ? a.weight > b.weight : a.record > b.record;
 }
 
@@ -26,7 +26,7 @@ uint32_t BestWanted(const SearchPlan& plan) {
 
 // Keeps the strongest in a heap with the weakest on top. Answers the number of all.
 uint32_t CollectBest(RecordScan& scan, uint32_t wanted, std::vector<HistTriple>& best) {
-  const auto order = [](const HistTriple& a, const HistTriple& b) { return IsStronger(a, b); };
+  const auto order = HistWeightCompare;
   best.reserve(wanted);
   uint32_t count = 0;
   float floor = -1;
