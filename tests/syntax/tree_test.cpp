@@ -160,6 +160,12 @@ struct MultibyteCase {
   std::string expected;
 };
 
+std::string Repeated(std::string_view text, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += text;
+  return out;
+}
+
 TEST(QueryLexer, StepsOverWholeCharacters) {
   const MultibyteCase cases[] = {
       // Trail bytes that are a backslash, '^', '[', ']', '@', '{', '}' and '|'.
@@ -188,6 +194,11 @@ TEST(QueryLexer, StepsOverWholeCharacters) {
       {Y_CHARSET_UTF8, "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
       // Prompts are in the character set of names.
       {Y_CHARSET_GB18030, "'\xB0\xA1", "E18516 '\xE5\x95\x8A"},
+      // A column entry's name must fit in the character set of names too: ten characters take 30
+      // bytes there, eleven 33.
+      {Y_CHARSET_GB18030, "a/" + Repeated("\xB0\xA1", 10), "a/" + Repeated("\xE5\x95\x8A", 10)},
+      {Y_CHARSET_GB18030, "a/" + Repeated("\xB0\xA1", 11),
+       "E18505 a/" + Repeated("\xE5\x95\x8A", 11)},
       {Y_CHARSET_BIG5, "\xA4\xA4 PRE \xA4\xA4", "E18504 PRE \xE4\xB8\xAD"},
   };
   for (const auto& [charset, text, expected] : cases) {

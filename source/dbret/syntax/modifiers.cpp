@@ -164,13 +164,11 @@ bool SetEntryName(ModifierScan& scan, std::string_view written, std::string& nam
       !Y_IsNormalStr(written.data(), KitLength(written), state.scan_charset)) {
     return scan.Refuse();
   }
-  char converted[kMaxEntryName + 1];
-  SetField(converted, written);
-  if (state.source_charset != kNoCharset && state.source_charset != InternalCharset() &&
-      !Y_ChangeCharset(converted, sizeof converted, state.source_charset, InternalCharset())) {
-    return false;
-  }
-  name = converted;
+  // Kept as the catalog writes names, where one that grows past the limit can name nothing.
+  std::optional<std::string> converted =
+      ConvertText(written, state.source_charset, InternalCharset());
+  if (!converted || converted->size() > kMaxEntryName) return scan.Refuse();
+  name = std::move(*converted);
   return true;
 }
 
