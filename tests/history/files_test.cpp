@@ -275,3 +275,63 @@ TEST(StoredFiles, IndexObjectPagesAreMadeWhenReadAndDeletedRecordsStayOut) {
 }
 
 }  // namespace
+
+// A sort writes its vector under the names that the result's vector does not use, and the entry
+// (offset 74) says which names its vector has, so that the order and the keys change together.
+// Vector files that a dying process left under the unused names go with the result.
+TEST(StoredFiles, ANewSortVectorTakesTheOtherNamesAndTheEntrySaysWhich) {
+  const TestServer server(Catalog());
+  const fs::path dir = HistoryDir(server);
+  const auto keys = [&] {
+    std::vector<std::string> texts;
+    const Json rows = server.Must({{"op", "sort_keys"}, {"result", 1}, {"first", 1}, {"count", 9}});
+    for (const Json& row : rows["rows"]) texts.push_back(row["keys"][0]);
+    return texts;
+  };
+  const auto vector_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(dir)) {
+      const std::string name = file.path().filename().string();
+      if (name.find(".VECT") != std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  using Entry = std::pair<uint16_t, uint16_t>;  // the vector's files and their names
+  const auto pair = [&] {
+    const Bytes head = ReadBytes(dir / "HEAD");
+    return Entry{U16(head, kHeader + 72), U16(head, kHeader + 74)};
+  };
+  using Names = std::vector<std::string>;
+  using Keys = std::vector<std::string>;
+
+  server.Must({{"op", "search"},
+               {"databases", {"d1"}},
+               {"query", "red"},
+               {"sort", "+n"},
+               {"vector", true},
+               {"history_mode", 1}});
+  EXPECT_EQ(vector_files(), Names{"1.VECT"});
+  EXPECT_EQ(pair(), Entry(1, 0));
+  EXPECT_EQ(keys(), (Keys{"1", "3", "5", "7", "9"}));
+
+  server.Must({{"op", "sort"}, {"result", 1}, {"sort", "-n"}, {"vector", true}});
+  EXPECT_EQ(vector_files(), Names{"1.VECTB"});
+  EXPECT_EQ(pair(), Entry(1, 1));
+  EXPECT_EQ(keys(), (Keys{"9", "7", "5", "3", "1"}));
+  EXPECT_EQ(server.FetchIds(1), (IdList{9, 7, 5, 3, 1}));
+
+  server.Must({{"op", "sort"}, {"result", 1}, {"sort", "+n"}, {"vector", true}});
+  EXPECT_EQ(vector_files(), Names{"1.VECT"});
+  EXPECT_EQ(pair(), Entry(1, 0));
+  EXPECT_EQ(keys(), (Keys{"1", "3", "5", "7", "9"}));
+
+  WriteBytes(dir / "1.VECTB", "left by a sort that died");
+  WriteBytes(dir / "1.VECTB1", "left by a sort that died");
+  EXPECT_EQ(keys(), (Keys{"1", "3", "5", "7", "9"}));
+  for (const char* query : {"blue", "green", "red OR blue"}) {
+    server.Must({{"op", "search"}, {"databases", {"d1"}}, {"query", query}, {"history_mode", 1}});
+  }
+  EXPECT_EQ(IdsOr(server, 1), IdList{18518});
+  EXPECT_EQ(vector_files(), Names{});
+}

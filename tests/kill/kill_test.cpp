@@ -25,7 +25,6 @@ constexpr int kVirtualKept = 10;
 constexpr int kNoSuchResult = 18518;
 constexpr int kRecords = 12;
 constexpr size_t kHeadSize = 72;
-constexpr int kNoVector = 18533;
 
 // Record i holds "red" when i is odd, "blue" when even, and "green" when it is a multiple of
 // three; its `n` runs against its id, and its `kind` is one of three.
@@ -74,7 +73,7 @@ const std::vector<Step> kScript = {
     {"sort", Sort("+kind,-n", true), 1},
     {"classify", {{"op", "classify"}, {"column", "kind"}, {"values", {"x", "y"}}}, 0},
     {"re-run", {{"op", "resume"}}, 3},
-    {"remove", {{"op", "remove"}}, 1},
+    {"remove", {{"op", "remove"}}, 6},
     {"search", Search("red OR blue")},
     {"search", Search("red OR green", {{"sort", "+n"}, {"vector", true}})},
     {"sort", Sort("-n", true), 9},
@@ -154,7 +153,6 @@ struct Figures {
   int steps = 0;
   int kills = 0;
   int reported_before_kill = 0;
-  int sort_keys_lost = 0;
   long long most_writes = 0;  // of one step, when every write is tried
 };
 
@@ -228,10 +226,11 @@ class Kill : public testing::Test {
     for (const auto& [number, result] : state.items()) {
       if (is_reported) {
         EXPECT_EQ(result, after_[number]) << where << "result " << number;
-      } else if (IsSortKeysLost(index, result, old_[number])) {
-        ++figures_[kScript[index].kind].sort_keys_lost;
       } else {
-        EXPECT_TRUE(result == old_[number] || result == after_[number])
+        // A number that was handed back has lost its result once a new one takes the number.
+        const bool may_be_gone = handed_back_.contains(std::stoi(number));
+        EXPECT_TRUE(result == old_[number] || result == after_[number] ||
+                    (may_be_gone && result == Gone()))
             << where << "result " << number << " reads " << result.dump() << "\nbefore "
             << old_[number].dump() << "\nafter " << after_[number].dump();
       }
@@ -257,11 +256,17 @@ class Kill : public testing::Test {
     }
   }
 
-  // A sort that dies while it exchanges the vector files leaves the old order without keys.
-  static bool IsSortKeysLost(size_t index, const Json& result, const Json& old) {
-    return std::string(kScript[index].kind) == "sort" && result["report"] == old["report"] &&
-           result["records"] == old["records"] && old["keys"].is_object() &&
-           result["keys"] == kNoVector;
+  static Json Gone() {
+    return {{"report", kNoSuchResult}, {"records", kNoSuchResult}, {"keys", kNoSuchResult}};
+  }
+
+  // A removed result keeps its number until the next search takes it.
+  void NoteHandedBack(size_t index) {
+    if (std::string(kScript[index].kind) == "remove") {
+      handed_back_.insert(request_["result"].get<int>());
+    } else if (replies_.back().contains("result")) {
+      handed_back_.erase(replies_.back()["result"].get<int>());
+    }
   }
 
   static int FailureParts() {
@@ -276,6 +281,7 @@ class Kill : public testing::Test {
   fs::path work_;
   std::vector<Json> replies_;
   Numbers numbers_;
+  Numbers handed_back_;
   Json request_;
   Json old_;
   Json after_;
@@ -294,14 +300,13 @@ TEST_F(Kill, AKillAtAnyWriteLosesNoReportedResult) {
       ++write;
     }
     if (TriesEveryWrite()) figures.most_writes = std::max(figures.most_writes, write - 1);
+    NoteHandedBack(index);
     NextStep();
   }
   for (const auto& [kind, figures] : figures_) {
-    std::printf(
-        "%-9s %d steps, %d kills (%d after the reply), most writes of a step %lld; lost the "
-        "sort keys %d times\n",
-        kind.c_str(), figures.steps, figures.kills, figures.reported_before_kill,
-        figures.most_writes, figures.sort_keys_lost);
+    std::printf("%-9s %d steps, %d kills (%d after the reply), most writes of a step %lld\n",
+                kind.c_str(), figures.steps, figures.kills, figures.reported_before_kill,
+                figures.most_writes);
   }
 }
 

@@ -14,7 +14,6 @@ namespace kvo {
 namespace {
 
 constexpr size_t kIndexCapacity = 256;
-constexpr const char* kVectorKinds[] = {"VECT", "VECT1"};
 
 // A result as it was when its request ended. Its memory files are sealed, so that whatever happens
 // to it afterwards happens to other files.
@@ -119,7 +118,10 @@ bool HistResultCopy(const QueryIndexRecord& record, const HistHandle& history) {
     std::shared_ptr<MemFile> file = ref.lock();
     if (!file || !MemFileRegister(new_path(kind), std::move(file))) return false;
   }
-  for (const char* kind : std::span(kVectorKinds).first(record.entry.vector_files)) {
+  const std::string vector_kinds[] = {VectorTableKind(record.entry.vector_pair),
+                                      VectorDataKind(record.entry.vector_pair)};
+  const size_t vector_files = std::min<size_t>(record.entry.vector_files, std::size(vector_kinds));
+  for (const std::string& kind : std::span(vector_kinds).first(vector_files)) {
     const File vector = HistFileOpen(*result, kind, Y_FILE_READ);
     if (!vector || !CacheFileCopy(vector, FileCreate(DiskFileOps(), new_path(kind)))) return false;
   }

@@ -154,17 +154,19 @@ constexpr HistBackendOps kMemoryOps{.open = HistMemOpen,
 // A process that died may have left files of results that it had evicted or not yet listed, and
 // temporary files of its sorts. Only this process can be running a request, so the results that it
 // has numbers reserved for keep their files. A listed result that has its own names but no report
-// was never reported: its process died before, and no eviction would know all of its files.
+// was never reported: its process died before, and no eviction would know all of its files. Only a
+// result that is still taking over its names has files under its stand-in names: those of another
+// were left by a replacing result whose process died before it was listed.
 void HistStraysSweep(HistList& list) {
   Quietly([&] {
     const std::optional<std::vector<HistEntry>> entries = HistListEntries(list);
     if (!entries) return;
-    std::vector<ResultNumber> kept = list.user.reserved_numbers;
+    HistKeptFiles kept{list.user.reserved_numbers, list.user.reserved_numbers};
     for (const HistEntry& entry : *entries) {
       const std::string report = ResultFilePath(list.directory, entry.number, kReportKind);
-      if (entry.takeover != Takeover::kDone || Y_IsValidFileName(report.c_str())) {
-        kept.push_back(entry.number);
-      }
+      const bool is_taking_over = entry.takeover != Takeover::kDone;
+      if (is_taking_over || Y_IsValidFileName(report.c_str())) kept.own.push_back(entry.number);
+      if (is_taking_over) kept.stand_ins.push_back(entry.number);
     }
     HistStraysDelete(list.directory, kept);
   });

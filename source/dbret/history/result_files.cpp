@@ -13,6 +13,7 @@ namespace kvo {
 namespace {
 
 constexpr uint32_t kCopyBytes = 64 * 1024;
+constexpr std::string_view kVectorKindStems[kVectorPairs] = {"VECT", "VECTB"};
 constexpr ResultNumber kLastResultNumber = std::numeric_limits<ResultNumber>::max();
 
 // All but the report's, which is saved after the others.
@@ -21,9 +22,23 @@ std::vector<std::string> KindsOfFiles(const HistEntry& entry) {
   for (uint16_t section = entry.highest_section; section > 0; --section) {
     kinds.push_back(SectionKind(section));
   }
-  if (entry.vector_files > 0) kinds.emplace_back("VECT");
-  if (entry.vector_files > 1) kinds.emplace_back("VECT1");
+  const uint16_t pair = entry.vector_pair % kVectorPairs;
+  if (entry.vector_files > 0) kinds.push_back(VectorTableKind(pair));
+  if (entry.vector_files > 1) kinds.push_back(VectorDataKind(pair));
   if (entry.is_incremental) kinds.emplace_back(kRequestKind);
+  return kinds;
+}
+
+// The vector files that the entry does not use, which a process that died while it replaced the
+// vector may have left. They are only ever on disk.
+std::vector<std::string> UnusedVectorKinds(const HistEntry& entry) {
+  const std::vector<std::string> used = KindsOfFiles(entry);
+  std::vector<std::string> kinds;
+  for (uint16_t pair = 0; pair < kVectorPairs; ++pair) {
+    for (std::string kind : {VectorTableKind(pair), VectorDataKind(pair)}) {
+      if (std::find(used.begin(), used.end(), kind) == used.end()) kinds.push_back(kind);
+    }
+  }
   return kinds;
 }
 
@@ -52,21 +67,29 @@ bool Move(const std::string& from, const std::string& to) {
   return ResultFileOps().delete_file(from.c_str());
 }
 
-// The number of the result whose file this is, when it is named as one.
-std::optional<ResultNumber> ResultOfFile(std::string_view name) {
+struct FileOfResult {
+  ResultNumber number = kNoResult;
+  bool is_stand_in = false;
+};
+
+// The result whose file this is, when it is named as one.
+std::optional<FileOfResult> ResultOfFile(std::string_view name) {
   uint32_t stem = 0;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), stem);
   if (error != std::errc{} || end == name.data() || *end != '.' || name.front() == '0') {
     return std::nullopt;
   }
   if (stem > StandInStem(kLastResultNumber)) return std::nullopt;
-  return static_cast<ResultNumber>(stem >= StandInStem(0) ? stem - StandInStem(0) : stem);
+  const bool is_stand_in = stem >= StandInStem(0);
+  return FileOfResult{static_cast<ResultNumber>(is_stand_in ? stem - StandInStem(0) : stem),
+                      is_stand_in};
 }
 
-bool IsStray(std::string_view name, std::span<const ResultNumber> kept) {
-  const std::optional<ResultNumber> number = ResultOfFile(name);
-  if (!number) return Y_IsOtherProcessTempName(std::string(name).c_str()) != 0;
-  return std::find(kept.begin(), kept.end(), *number) == kept.end();
+bool IsStray(std::string_view name, const HistKeptFiles& kept) {
+  const std::optional<FileOfResult> file = ResultOfFile(name);
+  if (!file) return Y_IsOtherProcessTempName(std::string(name).c_str()) != 0;
+  const std::vector<ResultNumber>& numbers = file->is_stand_in ? kept.stand_ins : kept.own;
+  return std::find(numbers.begin(), numbers.end(), file->number) == numbers.end();
 }
 
 }  // namespace
@@ -76,6 +99,17 @@ std::string ResultFilePath(const std::string& directory, uint32_t stem, std::str
 }
 
 std::string SectionKind(uint16_t section) { return "SECT_" + std::to_string(section); }
+
+std::string VectorTableKind(uint16_t pair) {
+  return std::string(kVectorKindStems[pair % kVectorPairs]);
+}
+
+std::string VectorDataKind(uint16_t pair) { return VectorTableKind(pair) + '1'; }
+
+uint16_t VectorPairForNew(const HistEntry& entry) {
+  return entry.vector_files > 0 ? static_cast<uint16_t>((entry.vector_pair + 1) % kVectorPairs)
+                                : uint16_t{0};
+}
 
 void HistResultFilesDelete(const std::string& directory, const HistEntry& entry) {
   if (entry.takeover != Takeover::kDone) {
@@ -89,6 +123,10 @@ void HistResultFilesDelete(const std::string& directory, const HistEntry& entry)
     Y_DeleteFile(ImageDraftPath(report).c_str());
     for (const std::string& kind : KindsOfFiles(entry)) {
       ResultFileOps().delete_file(ResultFilePath(directory, entry.number, kind).c_str());
+    }
+    for (const std::string& kind : UnusedVectorKinds(entry)) {
+      const std::string path = ResultFilePath(directory, entry.number, kind);
+      if (Y_IsValidFileName(path.c_str())) Y_DeleteFile(path.c_str());
     }
   });
 }
@@ -106,7 +144,7 @@ void HistLeftoversDelete(const std::string& directory) {
   });
 }
 
-void HistStraysDelete(const std::string& directory, std::span<const ResultNumber> kept) {
+void HistStraysDelete(const std::string& directory, const HistKeptFiles& kept) {
   std::vector<std::string> names;
   const auto note = [](const char* name, void* context) {
     static_cast<std::vector<std::string>*>(context)->emplace_back(name);

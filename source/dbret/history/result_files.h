@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "history/stored.h"
 
@@ -14,6 +15,14 @@ inline constexpr char kStepKind[] = "STEP";
 inline constexpr char kRequestKind[] = "DESC";
 inline constexpr char kRingFolder[] = "VIRT";
 inline constexpr char kHeadName[] = "HEAD";
+
+// The sort vector's files under each set of names: the table, and the records of a split vector.
+inline constexpr uint16_t kVectorPairs = 2;
+std::string VectorTableKind(uint16_t pair);
+std::string VectorDataKind(uint16_t pair);
+// The set of names that a new vector of the result takes: while the result has a vector, the one
+// that it does not use.
+uint16_t VectorPairForNew(const HistEntry& entry);
 
 // A result's files are named by its number, or by this while the result that it replaces has that.
 inline uint32_t StandInStem(ResultNumber number) { return number + 0x10000u; }
@@ -28,10 +37,16 @@ void HistStemDelete(const std::string& directory, uint32_t stem);
 // Deletes the files of results that are listed nowhere any more.
 void HistLeftoversDelete(const std::string& directory);
 
-// Deletes what a process that died left in the directory: the files of results whose numbers are
-// not among `kept`, under their own stems or their stand-ins, and other processes' temporary files.
-// This reads the whole directory.
-void HistStraysDelete(const std::string& directory, std::span<const ResultNumber> kept);
+// The results whose files are kept: under their own names, and under their stand-in names.
+struct HistKeptFiles {
+  std::vector<ResultNumber> own;
+  std::vector<ResultNumber> stand_ins;
+};
+
+// Deletes what a process that died left in the directory: the files of results that are not kept
+// under the names that they have, and other processes' temporary files. This reads the whole
+// directory.
+void HistStraysDelete(const std::string& directory, const HistKeptFiles& kept);
 
 // Gives the files of the entry's stand-in stem their proper names. It may be repeated.
 bool HistResultFilesMove(const std::string& directory, const HistEntry& entry);

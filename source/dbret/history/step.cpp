@@ -109,6 +109,7 @@ bool WriteBeside(HistHandle& handle, HistEntry& entry, std::span<const HistDatab
 
 void TakeSortWords(const HistEntry& from, HistEntry& to) {
   to.vector_files = from.vector_files;
+  to.vector_pair = from.vector_pair;
   to.sorted_by_relevance = from.sorted_by_relevance;
   to.relevance_tracking = from.relevance_tracking;
   to.weights_computed |= from.weights_computed;

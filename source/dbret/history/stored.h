@@ -71,7 +71,9 @@ struct HistEntry {
   float highest_weight = 0;
   uint32_t is_complete = 0;   // within the result limit, so it may be sorted
   uint16_t vector_files = 0;  // 0, 1 or 2
-  uint16_t vector_padding = 0;
+  // Which of the two sets of names its vector files have: a new vector is written under the
+  // other, so that storing the entry gives the result its new order and its new keys together.
+  uint16_t vector_pair = 0;
   uint32_t reverses_when_incomplete = 0;
   uint32_t largest_hit_size = 0;
   uint32_t largest_hit_bytes = 0;

@@ -36,7 +36,7 @@ std::vector<uint32_t> PlacesLeftOver(SortWork& work, std::span<const HistTriple>
 // Answers the number of files that the result's vector has now.
 std::optional<uint16_t> WriteVector(const SortWork& work, const HistHandle& history,
                                     ResultNumber number, uint32_t first_index) {
-  const SortVectorPaths paths = SortVectorPathsOf(history, number);
+  const SortVectorPaths paths = SortVectorPathsOf(history, number, history.entry.vector_pair);
   ScopeExit discard([&] {
     if (first_index > 0) return;
     const ErrorLock lock;

@@ -52,7 +52,8 @@ bool FailOnVector(const File& file) {
 }
 
 bool SortVectorOpen(VectorReader& reader, const HistHandle& history) {
-  const SortVectorPaths paths = SortVectorPathsOf(history, history.entry.number);
+  const SortVectorPaths paths =
+      SortVectorPathsOf(history, history.entry.number, history.entry.vector_pair);
   const MutexLock lock(HistResultMutex(history));
   if (history.entry.vector_files == 0 || !Y_IsValidFileName(paths.table.c_str())) {
     return Fail(ErrorCode::kBeyondResult);

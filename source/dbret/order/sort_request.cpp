@@ -1,5 +1,6 @@
 // The road of a sort request, and how a new order replaces the old one.
 #include "history/cursor.h"
+#include "history/result_files.h"
 #include "history/stored_request.h"
 #include "order/order.h"
 #include "order/result_sort.h"
@@ -20,48 +21,41 @@ bool StoreOrder(HistHandle& history, const NewOrder& order, uint16_t vector_file
   return StoreVectorFiles(history, vector_files);
 }
 
-// Through a handle of its own: the sort's handle keeps its error when it failed, and otherwise
-// holds the new order back for its own flush, which a flush of the entry would drop.
-bool StoreVectorFilesApart(const HistHandle& history, uint16_t count) {
-  const HistHandlePtr other = HistHandleOpen(history.user, history.entry.number);
-  return other && StoreVectorFiles(*other, count);
-}
-
-bool RestoreVector(const HistHandle& history, TempFile& aside, const std::string& path,
-                   uint16_t count) {
-  if (count == 0) return Y_DeleteFile(path.c_str());
-  if (aside.path[0] != '\0' && !TempFileRename(aside, path)) return false;
-  return StoreVectorFilesApart(history, count);
-}
-
-// Storing the entry is the one step that changes the order. While vector files are exchanged it
-// says that there are none, so that no order has the keys of another wherever the process dies.
-bool CommitWithVector(HistHandle& history, NewOrder& order, const std::string& path) {
-  const uint16_t old_files = history.entry.vector_files;
-  TempFile aside;
-  if (old_files > 0 && !StoreVectorFilesApart(history, 0)) return false;
-  ScopeExit restore([&] {
+// The new vector takes the names that the result's vector does not use, so that storing the entry
+// is the one step that gives the result its new order and its new keys: wherever the process dies,
+// the order that is listed has its own keys.
+bool CommitWithVector(HistHandle& history, NewOrder& order) {
+  const uint16_t pair = VectorPairForNew(history.entry);
+  const SortVectorPaths paths = SortVectorPathsOf(history, history.entry.number, pair);
+  ScopeExit discard([&] {
     const ErrorLock lock;
-    Guarded(false, [&] { return RestoreVector(history, aside, path, old_files); });
+    Y_DeleteFile(paths.table.c_str());
   });
-  if (Y_IsValidFileName(path.c_str()) && !TempFileTakeOver(aside, history.directory, path)) {
-    return false;
+  {
+    // What a process that died before its entry was stored left of a split vector.
+    const ErrorLock lock;
+    if (Y_IsValidFileName(paths.data.c_str())) Y_DeleteFile(paths.data.c_str());
   }
-  if (!TempFileRename(order.vector, path)) return false;
+  if (!TempFileRename(order.vector, paths.table)) return false;
+  history.entry.vector_pair = pair;
   if (!StoreOrder(history, order, 1)) return false;
-  restore.Dismiss();
+  discard.Dismiss();
   return true;
 }
 
-// Runs a commit under the result's lock, and then deletes the vector files that it left unused.
+// Runs a commit under the result's lock, and then deletes the vector files that the result no
+// longer uses.
 template <typename Commit>
 bool CommitAndTidy(HistHandle& history, Commit commit) {
-  const SortVectorPaths paths = SortVectorPathsOf(history, history.entry.number);
   const uint16_t old_files = history.entry.vector_files;
+  const uint16_t old_pair = history.entry.vector_pair;
+  const SortVectorPaths paths = SortVectorPathsOf(history, history.entry.number, old_pair);
   const MutexLock result_lock(HistResultMutex(history));
-  if (!commit(paths.table)) return false;
+  if (!commit()) return false;
+  const bool keeps_old = history.entry.vector_files > 0 && history.entry.vector_pair == old_pair;
+  if (old_files == 0 || keeps_old) return true;
   const ErrorLock lock;
-  if (old_files > 0 && history.entry.vector_files == 0) Y_DeleteFile(paths.table.c_str());
+  Y_DeleteFile(paths.table.c_str());
   if (old_files > 1) Y_DeleteFile(paths.data.c_str());
   return true;
 }
@@ -70,7 +64,7 @@ bool CommitAndTidy(HistHandle& history, Commit commit) {
 bool CommitWithoutKeys(HistHandle& history, const SortSpec& spec, tagYKS_SortDBRec& request) {
   request.key_count = request.uses_relevance = 0;
   const bool falls_back = !spec.keys.empty() && history.entry.reverses_when_incomplete;
-  return CommitAndTidy(history, [&](const std::string&) {
+  return CommitAndTidy(history, [&] {
     HistOrderReset(history, spec.is_lifo || falls_back);
     history.entry.sorted_by_relevance = 0;
     return StoreVectorFiles(history, 0);
@@ -85,10 +79,9 @@ HistHandlePtr SortResultOpen(uint32_t user, uint32_t result, tagHYTGROUP* group)
 }
 
 bool NewOrderCommit(HistHandle& history, NewOrder& order) {
-  return CommitAndTidy(history, [&](const std::string& vector_path) {
+  return CommitAndTidy(history, [&] {
     const bool has_vector = order.vector.path[0] != '\0' && order.count > 0;
-    return has_vector ? CommitWithVector(history, order, vector_path)
-                      : StoreOrder(history, order, 0);
+    return has_vector ? CommitWithVector(history, order) : StoreOrder(history, order, 0);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "order/sort_vector.h"
 
+#include "history/result_files.h"
 #include "order/sort_entry.h"
 
 namespace kvo {
@@ -38,8 +39,9 @@ bool ResumeSplit(SortVectorWriter& writer, const SortVectorPaths& paths, uint32_
 
 }  // namespace
 
-SortVectorPaths SortVectorPathsOf(const HistHandle& history, ResultNumber number) {
-  return {HistFilePath(history, number, "VECT"), HistFilePath(history, number, "VECT1")};
+SortVectorPaths SortVectorPathsOf(const HistHandle& history, ResultNumber number, uint16_t pair) {
+  return {HistFilePath(history, number, VectorTableKind(pair)),
+          HistFilePath(history, number, VectorDataKind(pair))};
 }
 
 bool SortVectorCreate(SortVectorWriter& writer, const std::string& path, size_t key_count,

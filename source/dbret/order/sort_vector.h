@@ -36,7 +36,8 @@ struct SortVectorPaths {
   std::string data;  // of a split vector
 };
 
-SortVectorPaths SortVectorPathsOf(const HistHandle& history, ResultNumber number);
+// The files of the result's vector under one of its two sets of names (`HistEntry::vector_pair`).
+SortVectorPaths SortVectorPathsOf(const HistHandle& history, ResultNumber number, uint16_t pair);
 
 struct SortVectorWriter {
   File table;  // the header and the slots; null: nothing is being written
