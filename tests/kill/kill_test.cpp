@@ -79,6 +79,13 @@ const std::vector<Step> kScript = {
     {"sort", Sort("-n", true), 9},
     {"sort", Sort("+kind", false), 8},
     {"search", Search("blue AND green")},
+    // Evaluated and sorted as far as it is read, which writes its sections and its vector again.
+    {"search",
+     Search("red OR blue",
+            {{"limit_records", 1}, {"record_limit", 3}, {"sort", "+n"}, {"vector", true}})},
+    {"extend", {{"op", "fetch"}, {"first", 4}, {"count", 6}}, 13},
+    {"sort", Sort("-n", true), 13},
+    {"extend", {{"op", "fetch"}, {"first", 1}, {"count", 12}}, 13},
 };
 
 // Every result reported so far, and a reply's result number when it has one.
