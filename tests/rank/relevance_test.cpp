@@ -201,9 +201,20 @@ TEST(Relevance, ScoresDoNotDependOnHowTheResultIsKept) {
   }
 }
 
-// A lone word, or an OR or AND of words, is scored straight from the postings. Behind their
-// column's name the same words are no longer the top node, and their records go the whole way;
-// every id and weight must agree.
+// Behind its column's name a query's words are no longer the top node, and their records go the
+// whole way: ids, count and weights must be those of the query alone. Answers its scores.
+Scores ExpectSameBehindColumn(const TestServer& server, const std::string& query, Json options) {
+  options["sort"] = "RELEVANCE";
+  const Json alone = server.Search(query, options);
+  const Json behind = server.Search("body = (" + query + ")", options);
+  EXPECT_EQ(alone["hits"], behind["hits"]);
+  EXPECT_EQ(server.FetchIds(alone), server.FetchIds(behind));
+  const Scores scores = ScoresIn(server, alone);
+  EXPECT_EQ(scores, ScoresIn(server, behind));
+  return scores;
+}
+
+// A lone word, or an OR or AND of words, is scored straight from the postings.
 TEST(Relevance, WordsScoreFromTheirPostingsAsTheWholeWayScoresThem) {
   const std::vector<Json> settings = {Json::object(),
                                       {{"term_rarity", 1}},
@@ -217,16 +228,45 @@ TEST(Relevance, WordsScoreFromTheirPostingsAsTheWholeWayScoresThem) {
         for (const Json& extent : {Json{{"rank_sign", -1}}, Json{{"top", 10}}}) {
           Json options = setting;
           options.update(extent);
-          options["sort"] = "RELEVANCE";
           SCOPED_TRACE(query + " " + options.dump() + (weight_bytes ? " with" : " without") +
                        " weight bytes");
-          const Json alone = server.Search(query, options);
-          const Json behind = server.Search("body = (" + query + ")", options);
-          EXPECT_EQ(alone["hits"], behind["hits"]);
-          EXPECT_EQ(server.FetchIds(alone), server.FetchIds(behind));
-          const Scores scores = ScoresIn(server, alone);
-          EXPECT_EQ(scores, ScoresIn(server, behind));
-          EXPECT_FALSE(scores.empty());
+          EXPECT_FALSE(ExpectSameBehindColumn(server, query, options).empty());
+        }
+      }
+    }
+  }
+}
+
+// A lone word's postings are read a block at a time where its records need nothing but their
+// scores. Enough records for many windows of postings, deleted ones among them, and a word so
+// frequent in two records that its count must be taken from its places.
+Json ManyRecords() {
+  const std::vector<std::string> words = {"a", "bb", "cc", "dd"};
+  std::mt19937 random(11);
+  Json records = Json::array();
+  for (int i = 1; i <= 20000; ++i) {
+    std::string text = random() % 9 == 0 ? "cc" : "zz";
+    for (size_t n = random() % 9; n > 0; --n) text += " " + words[random() % words.size()];
+    const bool is_crowded = i == 4321 || i == 17000;
+    for (int n = is_crowded ? 300 : 0; n > 0; --n) text += " bb zz";
+    Json record = {{"body", text}};
+    if (random() % 5 == 0 && !is_crowded) record["$state"] = "deleted";
+    records.push_back(record);
+  }
+  return records;
+}
+
+TEST(Relevance, ALoneWordReadBlockByBlockScoresAsTheWholeWay) {
+  for (const bool weight_bytes : {true, false}) {
+    const TestServer server(CatalogOf(ManyRecords(), {{"weight_bytes", weight_bytes}}));
+    for (const std::string query : {"zz", "bb", "dd"}) {
+      for (const Json& setting : {Json::object(), Json{{"switches", {"hit_weighting"}}}}) {
+        for (const Json& extent : {Json{{"top", 10}}, Json{{"rank_sign", -1}}}) {
+          Json options = setting;
+          options.update(extent);
+          SCOPED_TRACE(query + " " + options.dump() + (weight_bytes ? " with" : " without") +
+                       " weight bytes");
+          EXPECT_FALSE(ExpectSameBehindColumn(server, query, options).empty());
         }
       }
     }

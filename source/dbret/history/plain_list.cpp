@@ -5,7 +5,9 @@
 #include "history/scan.h"
 #include "history/section_build.h"
 #include "history/term_strings.h"
+#include "node/term_node.h"
 #include "order/entry_sort.h"
+#include "rank/relevance.h"
 
 namespace kvo {
 namespace {
@@ -24,31 +26,89 @@ uint32_t BestWanted(const SearchPlan& plan) {
   return sort && sort->top <= kMostBestRecords && SortIsByRelevanceAlone(*sort) ? sort->top : 0;
 }
 
-// Keeps the strongest in a heap with the weakest on top. Answers the number of all.
-uint32_t CollectBest(RecordScan& scan, uint32_t wanted, std::vector<HistTriple>& best) {
-  const auto order = HistWeightCompare;
-  best.reserve(wanted);
-  uint32_t count = 0;
-  float floor = -1;
-  for (RecordId id; RecordScanGoesOn(scan) && (id = NodeNext(scan.top, scan.ok)) != kNoRecord;) {
-    if (!RecordScanAccepts(scan, id, floor)) continue;
-    ++count;
-    if (scan.weight <= floor) continue;
-    if (best.size() == wanted) {
-      std::pop_heap(best.begin(), best.end(), order);
-      best.pop_back();
-    }
-    best.push_back({id, 0, scan.weight});
-    std::push_heap(best.begin(), best.end(), order);
-    if (best.size() == wanted) floor = best.front().weight;
+// The strongest records so far, in a heap with the weakest on top.
+struct BestRecords {
+  std::vector<HistTriple>& heap;
+  uint32_t wanted = 0;
+  float floor = -1;  // what a record must score above to be kept
+};
+
+// Records come in descending id order, so one that only ties with the weakest kept is weaker.
+void BestAdd(BestRecords& best, RecordId id, float weight) {
+  if (weight <= best.floor) return;
+  std::vector<HistTriple>& heap = best.heap;
+  if (heap.size() == best.wanted) {
+    std::pop_heap(heap.begin(), heap.end(), HistWeightCompare);
+    heap.pop_back();
   }
-  std::sort_heap(best.begin(), best.end(), order);
+  heap.push_back({id, 0, weight});
+  std::push_heap(heap.begin(), heap.end(), HistWeightCompare);
+  if (heap.size() == best.wanted) best.floor = heap.front().weight;
+}
+
+// For a lone word scored from its postings alone: hands `take` each live record with its score,
+// reading the postings a block at a time, and polls as the general loop does.
+template <typename Take>
+void EachPostedRecord(RecordScan& scan, const PostedWords& posted, Take&& take) {
+  bool is_stopped = false;
+  TermPostingsEach(scan.top, scan.ok, [&](RecordId id, uint32_t frequency, uint8_t weight_byte) {
+    if (!RecordScanGoesOn(scan)) {
+      is_stopped = true;
+      return false;
+    }
+    if (!scan.skips_deleted || RecordScanIsLive(scan, id)) {
+      take(id, PostingScore(posted, frequency, weight_byte));
+    }
+    return true;
+  });
+  // The general loop asks once more before it finds that the postings have ended.
+  if (!is_stopped) RecordScanGoesOn(scan);
+}
+
+// CollectBest for a lone word scored from its postings: a record that cannot be kept costs its
+// score and one comparison.
+uint32_t CollectBestPostings(RecordScan& scan, const PostedWords& posted, BestRecords& best) {
+  uint32_t count = 0;
+  EachPostedRecord(scan, posted, [&](RecordId id, float weight) {
+    ++count;
+    BestAdd(best, id, weight);
+  });
+  // The strongest of all is among those kept.
+  for (const HistTriple& kept : best.heap) {
+    scan.highest_weight = std::max(scan.highest_weight, kept.weight);
+  }
+  return count;
+}
+
+// Keeps the strongest. Answers the number of all.
+uint32_t CollectBest(RecordScan& scan, uint32_t wanted, std::vector<HistTriple>& triples) {
+  BestRecords best{.heap = triples, .wanted = wanted};
+  triples.reserve(wanted);
+  uint32_t count = 0;
+  if (const PostedWords* posted = DocHitsPostedTerm(scan.hits)) {
+    count = CollectBestPostings(scan, *posted, best);
+  } else {
+    for (RecordId id; RecordScanGoesOn(scan) && (id = NodeNext(scan.top, scan.ok)) != kNoRecord;) {
+      if (!RecordScanAccepts(scan, id, best.floor)) continue;
+      ++count;
+      BestAdd(best, id, scan.weight);
+    }
+  }
+  std::sort_heap(triples.begin(), triples.end(), HistWeightCompare);
   return count;
 }
 
 // Writes the hits as they come, and leaves the triples in ascending order.
 bool CollectAll(RecordScan& scan, const File& file, std::vector<HistTriple>& triples) {
   triples.reserve(std::min(scan.top.eval.estimate, YKF_GetDBDataCount(scan.data.get())));
+  if (const PostedWords* posted = DocHitsPostedTerm(scan.hits)) {
+    EachPostedRecord(scan, *posted, [&](RecordId id, float weight) {
+      scan.highest_weight = std::max(scan.highest_weight, weight);
+      triples.push_back({id, 0, weight});
+    });
+    std::reverse(triples.begin(), triples.end());
+    return true;
+  }
   std::vector<uint16_t> values;
   uint32_t hit_bytes = 0;
   for (RecordId id; RecordScanGoesOn(scan) && (id = NodeNext(scan.top, scan.ok)) != kNoRecord;) {

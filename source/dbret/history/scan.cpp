@@ -20,12 +20,12 @@ float HistRecordReweight(RecordScan& scan, RecordId record, float score) {
   return pair->column == column && pair->weight > 0 ? score / pair->weight : score;
 }
 
-bool HistLiveIdsContains(RecordScan& scan, RecordId record) {
+}  // namespace
+
+bool RecordScanIsLive(RecordScan& scan, RecordId record) {
   const std::vector<uint32_t>& set = scan.live_ids;
   return Y_GetBackRangeNo(set.data(), set.size(), record, &scan.live_walk) == record;
 }
-
-}  // namespace
 
 bool RecordScanOpen(RecordScan& scan, Harvest harvest) {
   scan.data.reset(YKF_OpenDBData(scan.root.search.database.id));
@@ -50,7 +50,7 @@ bool RecordScanPoll(RecordScan& scan) {
 }
 
 bool RecordScanCollect(RecordScan& scan, RecordId record, float floor) {
-  if (scan.skips_deleted && !HistLiveIdsContains(scan, record)) return false;
+  if (scan.skips_deleted && !RecordScanIsLive(scan, record)) return false;
   DocHitsState& hits = scan.hits;
   const bool is_final = hits.weight_column == 0;
   if (!DocHitsCollect(hits, is_final ? floor : -1)) return false;

@@ -50,6 +50,9 @@ inline bool RecordScanGoesOn(RecordScan& scan) {
 
 bool RecordScanCollect(RecordScan& scan, RecordId record, float floor);
 
+// Whether a record is live, where the scan skips deleted records.
+bool RecordScanIsLive(RecordScan& scan, RecordId record);
+
 // Whether the top node's record belongs in the result. `floor` is as for DocHitsCollect.
 inline bool RecordScanAccepts(RecordScan& scan, RecordId record, float floor = -1) {
   const bool is_plain = !scan.hits.has_scores && !scan.hits.has_hits && !scan.skips_deleted;

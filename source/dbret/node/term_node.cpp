@@ -66,12 +66,7 @@ bool DescribePosting(QueryNode& node) {
   list.is_valid = false;
   list.weight_byte = window.weight_bytes != nullptr ? window.weight_bytes[cursor.entry] : 0;
   list.frequency = window.frequencies != nullptr ? window.frequencies[cursor.entry] : 1;
-  if (cursor.unit_size != 0 &&
-      (window.frequencies == nullptr || list.frequency == YKS_FREQUENCY_MANY)) {
-    if (!ReadUnits(node)) return false;
-    list.frequency = window.unit_bytes / cursor.unit_size;
-  }
-  return true;
+  return !PostingCountsUnits(cursor, list.frequency) || TermCountUnits(node, list.frequency);
 }
 
 bool BuildHits(QueryNode& node) {
@@ -162,6 +157,13 @@ bool TermNodeOpen(QueryNode& node, const tagYKS_INDEXInfo& info, tagYKS_INDEXDes
   if (wants_row) NodeTableRegister(node);
   node.state.As<PostingCursor>().fills_row =
       wants_row && eval.hits != nullptr && eval.root->search.plan.harvest != Harvest::kIds;
+  return true;
+}
+
+bool TermCountUnits(QueryNode& node, uint32_t& frequency) {
+  if (!ReadUnits(node)) return false;
+  const PostingCursor& cursor = node.state.As<PostingCursor>();
+  frequency = cursor.window.unit_bytes / cursor.unit_size;
   return true;
 }
 

@@ -37,6 +37,17 @@ struct PostingCursor {
   void* object_memory = nullptr;  // from the root's pool
 };
 
+// Whether a posting's count must be taken from its units, its frequency byte being absent or
+// saying only that there are many.
+inline bool PostingCountsUnits(const PostingCursor& cursor, uint32_t frequency) {
+  return cursor.unit_size != 0 &&
+         (cursor.window.frequencies == nullptr || frequency == YKS_FREQUENCY_MANY);
+}
+
+// Counts the units of the posting that the cursor stands on. False on a failure to read them, which
+// is recorded in the root.
+bool TermCountUnits(QueryNode& node, uint32_t& frequency);
+
 // Moves the cursor to the first block that has a record at or below `target`. False at the end.
 bool TermSeekBlock(QueryNode& node, RecordId target, bool& ok);
 // Tells the row of the posting that the node stands on, and answers that record.
@@ -54,6 +65,54 @@ inline RecordId TermAdvance(QueryNode& node, RecordId target, bool& ok) {
   cursor.entry = entry;
   node.eval.current = cursor.RecordAt(entry);
   return cursor.fills_row ? TermFillRow(node, ok) : node.eval.current;
+}
+
+// Walks the postings below the current record a block at a time, handing `take` (record,
+// frequency, weight byte) what Next would tell the row of each, without telling the row. Ends at
+// the end of the postings or on a failure, as Next does, or where `take` answers false: the node
+// then stands on the record refused.
+template <typename Take>
+void TermPostingsEach(QueryNode& node, bool& ok, Take&& take) {
+  RecordId& current = node.eval.current;
+  if (!node.state || current == kNoRecord) {
+    current = kNoRecord;
+    return;
+  }
+  PostingCursor& cursor = node.state.As<PostingCursor>();
+  uint32_t entry = cursor.entry + 1;
+  for (RecordId target = current - 1;; target = cursor.block_low - 1) {
+    if (target < cursor.block_low) {
+      if (!TermSeekBlock(node, target, ok)) {
+        current = kNoRecord;
+        return;
+      }
+      entry = cursor.entry;
+    }
+    while (cursor.RecordAt(entry) > target) ++entry;
+    const uint32_t* const entries = cursor.window.entries;
+    const uint8_t* const frequencies = cursor.window.frequencies;
+    const uint8_t* const weight_bytes = cursor.window.weight_bytes;
+    const RecordId base = cursor.base;
+    for (const uint32_t end = cursor.block_end; entry < end; ++entry) {
+      const RecordId record = base | (entries[entry] & PostingCursor::kLowByte);
+      uint32_t frequency = frequencies != nullptr ? frequencies[entry] : 1;
+      if (PostingCountsUnits(cursor, frequency)) {
+        cursor.entry = entry;
+        current = record;
+        if (!TermCountUnits(node, frequency)) {
+          NodeFail(node, ok);
+          return;
+        }
+      }
+      if (!take(record, frequency, weight_bytes != nullptr ? weight_bytes[entry] : uint8_t{0})) {
+        cursor.entry = entry;
+        current = record;
+        return;
+      }
+    }
+    cursor.entry = cursor.block_end - 1;
+    current = cursor.block_low;
+  }
 }
 
 // NodeSeek for a target below kBeforeFirstRecord, without a call where the operand is a term.

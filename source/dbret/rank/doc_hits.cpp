@@ -364,6 +364,15 @@ bool DocHitsCollect(DocHitsState& state, float floor) {
   return DocHitsCollectAll(state, floor);
 }
 
+const PostedWords* DocHitsPostedTerm(const DocHitsState& state) {
+  const Ranker& ranker = *state.ranker;
+  const QueryNode& top = *ranker.root.tree.top;
+  const bool is_posted_term = state.has_scores && !state.has_hits && state.weight_column == 0 &&
+                              ranker.scores_posted_words && top.eval.type == QueryNodeType::kTerm &&
+                              !top.eval.needs_check && PostingsScoreAlone(ranker.posted);
+  return is_posted_term ? &ranker.posted : nullptr;
+}
+
 bool DocHitsCollectAll(DocHitsState& state, float floor) {
   Ranker& ranker = *state.ranker;
   NodeHitRowsGather(ranker);

@@ -44,6 +44,13 @@ bool DocHitsCollect(DocHitsState& state, float floor = -1);
 // shortcut stays a short call.
 bool DocHitsCollectAll(DocHitsState& state, float floor);
 
+struct PostedWords;
+
+// Where the query is a lone word that needs no Check and each record's final score comes from its
+// posting alone (PostingScore), what scores it; otherwise null. A scan may then read the postings
+// itself instead of asking DocHitsCollect of each record.
+const PostedWords* DocHitsPostedTerm(const DocHitsState& state);
+
 struct QueryTerm {
   uint32_t column = 0;
   std::string word;

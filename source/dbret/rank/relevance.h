@@ -34,19 +34,29 @@ inline double PerRecordWeight(double score, float weight) {
   return weight > 0 ? static_cast<float>(std::min<double>(score, FLT_MAX)) / weight : 0;
 }
 
-// What the words' sum comes to, `first` being the first of the words on the record.
-inline float PostedWordsWeight(Ranker& ranker, double score, const PostedWord& first) {
-  const PostedWords& posted = ranker.posted;
+// What the words' sum comes to with the record's weight, which only counts where it divides.
+inline float PostedSumWeight(const PostedWords& posted, double score, float record_weight) {
   if (score <= 0) return 0;
   if (!posted.is_divided) return static_cast<float>(std::min<double>(score, FLT_MAX));
-  const float record_weight = posted.record_weights != nullptr
-                                  ? posted.record_weights[first.hits->weight_byte]
-                                  : CachedRecordWeight(ranker, *posted.column);
   return static_cast<float>(std::min<double>(PerRecordWeight(score, record_weight), FLT_MAX));
 }
 
+// What the words' sum comes to, `first` being the first of the words on the record.
+inline float PostedWordsWeight(Ranker& ranker, double score, const PostedWord& first) {
+  const PostedWords& posted = ranker.posted;
+  if (score <= 0 || !posted.is_divided) return PostedSumWeight(posted, score, 0);
+  const float record_weight = posted.record_weights != nullptr
+                                  ? posted.record_weights[first.hits->weight_byte]
+                                  : CachedRecordWeight(ranker, *posted.column);
+  return PostedSumWeight(posted, score, record_weight);
+}
+
+inline double PostedCountValue(const PostedWords& posted, const PostedWord& word, uint32_t count) {
+  return CountValue(posted.counts_hits, count) * word.factor;
+}
+
 inline double PostedWordValue(const PostedWords& posted, const PostedWord& word) {
-  return CountValue(posted.counts_hits, word.hits->frequency) * word.factor;
+  return PostedCountValue(posted, word, word.hits->frequency);
 }
 
 // Inline, since they are the whole of the work on most records. A sum of one word is that word's
@@ -62,6 +72,18 @@ inline float PostedWordsScore(Ranker& ranker, std::span<const uint32_t> present)
 inline float PostedWordScore(Ranker& ranker) {
   const PostedWord& word = ranker.posted.words.front();
   return PostedWordsWeight(ranker, PostedWordValue(ranker.posted, word), word);
+}
+
+// The score of a record of a lone word, from its posting's frequency and weight byte alone: the
+// one that PostedWordScore gives. Only where PostingsScoreAlone holds.
+inline float PostingScore(const PostedWords& posted, uint32_t frequency, uint8_t weight_byte) {
+  const double score = PostedCountValue(posted, posted.words.front(), frequency);
+  return PostedSumWeight(posted, score, posted.is_divided ? posted.record_weights[weight_byte] : 0);
+}
+
+// Whether the postings tell a lone word's every score, with no record to read.
+inline bool PostingsScoreAlone(const PostedWords& posted) {
+  return posted.words.size() == 1 && (!posted.is_divided || posted.record_weights != nullptr);
 }
 
 // The weight with which a term or phrase counts; 0: it does not.
