@@ -36,4 +36,18 @@ constexpr bool Holds(const T& left, Relation relation, const T& right) {
   return true;
 }
 
+// Whether two relations on one attribute narrow each other down instead of contradicting: a bound
+// from below and one from above, or anything beside an exclusion. Equality says all there is.
+constexpr bool RelationsComplement(Relation a, Relation b) {
+  const auto is_upper = [](Relation r) {
+    return r == Relation::kLess || r == Relation::kLessEqual;
+  };
+  const auto is_lower = [](Relation r) {
+    return r == Relation::kGreater || r == Relation::kGreaterEqual;
+  };
+  if (a == Relation::kEqual || b == Relation::kEqual) return false;
+  return a == Relation::kNotEqual || b == Relation::kNotEqual || (is_upper(a) && is_lower(b)) ||
+         (is_lower(a) && is_upper(b));
+}
+
 }  // namespace kvo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/relation.h"
 #include "compile/prepare.h"
 #include "node/restrictions.h"
 #include "node/term_node.h"
@@ -31,24 +32,11 @@ bool RelationFits(Relation relation, const tagYKS_INDEXLimit& limit) {
   return limit.has_value || relation == Relation::kEqual || relation == Relation::kNotEqual;
 }
 
-// Whether a second entry on one attribute adds to the first.
-bool Complements(Relation first, Relation second) {
-  const auto is_upper = [](Relation r) {
-    return r == Relation::kLess || r == Relation::kLessEqual;
-  };
-  const auto is_lower = [](Relation r) {
-    return r == Relation::kGreater || r == Relation::kGreaterEqual;
-  };
-  if (first == Relation::kEqual || second == Relation::kEqual) return false;
-  return first == Relation::kNotEqual || second == Relation::kNotEqual ||
-         (is_upper(first) && is_lower(second)) || (is_lower(first) && is_upper(second));
-}
-
 bool AddTest(const QueryNode& node, AttrRestriction& restriction, const LexColumnEntry& entry,
              const tagYKS_INDEXLimit& limit) {
   for (const AttributeTest& earlier : restriction.tests) {
     if (earlier.limit.first == limit.first && earlier.limit.second == limit.second &&
-        !Complements(earlier.relation, entry.relation)) {
+        !RelationsComplement(earlier.relation, entry.relation)) {
       return NodeLimitError(entry, ErrorCode::kConflictingEntries);
     }
   }

@@ -1,6 +1,7 @@
 // The "/" items after a term or an operator, and the operator that they make of a plain one.
 #include <map>
 
+#include "base/relation.h"
 #include "syntax/lexer.h"
 
 namespace kvo {
@@ -170,14 +171,6 @@ bool SetEntryName(ModifierScan& scan, std::string_view written, std::string& nam
   if (!converted || converted->size() > kMaxEntryName) return scan.Refuse();
   name = std::move(*converted);
   return true;
-}
-
-// Whether two relations on one attribute narrow each other down instead of contradicting.
-bool RelationsComplement(Relation a, Relation b) {
-  if (a > b) std::swap(a, b);
-  if (a == Relation::kEqual || b == Relation::kEqual) return false;
-  if (a == Relation::kNotEqual || b == Relation::kNotEqual) return true;
-  return a != Relation::kNone && a <= Relation::kLessEqual && b >= Relation::kGreater;
 }
 
 bool CheckEntryRelation(ModifierScan& scan, const LexColumnEntry& entry) {
