@@ -92,12 +92,17 @@ bool JoinsIdeograph(const QueryNode& node, const PhraseUnit& unit) {
          (unit.length == 1 && !column.ideograph_variants);
 }
 
-// What a wildcard beside an ideograph stands for may be part of the same index word.
+// What a wildcard beside an ideograph stands for may be part of the same index word. The wildcards
+// keep their meaning: '?' is one character of that word, '%' any number, none among them.
 std::string IdeographPattern(std::span<const Piece> pieces, size_t at) {
-  const bool is_open_before = pieces[at].touches_previous;
-  const bool is_open_after = at + 1 < pieces.size() && pieces[at + 1].touches_previous;
-  if (!is_open_before && !is_open_after) return {};
-  return (is_open_before ? "%" : "") + std::string(pieces[at].text) + (is_open_after ? "%" : "");
+  size_t first = at;
+  while (first > 0 && pieces[first].touches_previous && pieces[first - 1].is_wildcard) --first;
+  size_t end = at + 1;
+  while (end < pieces.size() && pieces[end].touches_previous && pieces[end].is_wildcard) ++end;
+  if (end - first == 1) return {};
+  std::string pattern;
+  for (const Piece& piece : pieces.subspan(first, end - first)) pattern += piece.text;
+  return pattern;
 }
 
 }  // namespace
