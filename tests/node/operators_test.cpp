@@ -162,4 +162,17 @@ TEST(Operators, RefuseAnUnservableRestrictionOnAWildcardThatNamesNothing) {
   ExpectIds(server, {{"r%/SEN=0", {}}, {"k%/SEN=0", {1}}, {"r%/SEG=1", {}}});
 }
 
+// Words at least so far apart must stand in one row. The first partner that a word finds may lead
+// nowhere: in record 1 "kb" at 3 leaves no room for "kc", and "kc" at 4 must be tried instead.
+TEST(Operators, FindARowOfWordsFarApartByTryingEachPartner) {
+  const TestServer server(TextsCatalog({
+      "ka x x kb kc x x kb",  // 1
+      "ka x x kb kc",         // 2
+      "ka x x kc x x kb",     // 3
+      "kb x x ka x x kc",     // 4
+      "ka kb kc",             // 5
+  }));
+  ExpectIds(server, {{"ka AND/2L kb AND/2L kc", {1, 3, 4}}, {"ka AND/2L kb", {1, 2, 3, 4}}});
+}
+
 }  // namespace
