@@ -69,4 +69,45 @@ TEST(CachedSearches, ViewsAndColumnListsGetTheirOwnAnswers) {
   server.Must({{"op", "cache_shut"}});
 }
 
+// A report may be kept as the answer to its request only when every database's records were found
+// now and stored in a running cache, whatever columns the query names.
+TEST(CachedSearches, KeepAReportOnlyWhenItsRecordsWereStoredNow) {
+  constexpr int kMayBeKept = 0;
+  constexpr int kNotKept = 65535;
+  const TestServer server(Catalog());
+  const struct {
+    std::string query;
+    Json extra;
+    int hits;  // in the first database
+  } cases[] = {
+      {"red AND sea", Json::object(), 1},
+      {"red AND sea", {{"columns", {"title", "body"}}}, 1},
+      {"red OR whale", {{"columns", "title,body"}, {"column_operator", "+"}}, 3},
+      {"title, body += red", Json::object(), 3},
+      {"title, body += red AND n > 1", Json::object(), 2},
+  };
+  const auto state = [&](const auto& item, const Json& databases) {
+    Json extra = item.extra;
+    extra["databases"] = databases;
+    const Json reply = server.Search(item.query, extra);
+    EXPECT_EQ(ErrorOf(reply), 0) << item.query << ": " << PromptOf(reply);
+    if (databases.size() == 1) {
+      EXPECT_EQ(reply.value("hits", -1), item.hits) << item.query;
+    }
+    return reply.value("cache_state", -1);
+  };
+  const Json one = {"a"};
+  const Json both = {"a", "b"};
+  for (const auto& item : cases) EXPECT_EQ(state(item, one), kNotKept) << item.query;
+
+  ASSERT_GT(server.Must({{"op", "cache_start"}, {"megabytes", 128}})["value"], 0);
+  for (const auto& item : cases) {
+    EXPECT_EQ(state(item, one), kMayBeKept) << item.query;
+    // Another request, for which the first database's records come out of the cache as they were.
+    EXPECT_EQ(state(item, both), kNotKept) << item.query;
+  }
+  server.Must({{"op", "cache_shut"}});
+  for (const auto& item : cases) EXPECT_EQ(state(item, one), kNotKept) << item.query;
+}
+
 }  // namespace
