@@ -35,6 +35,7 @@ struct Scenario {
   TestServer* server = nullptr;
   bool cache = false;
   uint16_t stored = 0;         // made before the sweep, read by the steps
+  uint16_t held = 0;           // made by the latest start of the cache, which holds its files
   uint32_t eve = 0;            // a user whose history holds one result
   std::vector<uint16_t> made;  // results of this run of a step, removed after it
   std::string traced_text;     // a fetched column and its stored points, for the retrace
@@ -119,6 +120,17 @@ bool SetDirectory(Scenario& scenario) {
   const fs::path base =
       (histories.has_filename() ? histories : histories.parent_path()).parent_path();
   return YKF_SetRetievalTempDir(base.string().c_str()) == 1;
+}
+
+// The user's history is on disk, and a result made while the cache runs has its files in memory:
+// a shut must put them on disk, or else keep the cache running.
+void HoldResult(Scenario& scenario) {
+  if (!scenario.cache) return;
+  if (scenario.held != 0) YKF_RemoveRetrievalHist(User(scenario), scenario.held);
+  tagYKS_RetrieveDBRec request = SearchRequest(scenario);
+  const host::Report report(YKF_RetrieveDBRecords(&request, nullptr));
+  scenario.held = report ? report->result : 0;
+  EXPECT_NE(scenario.held, 0) << "error " << Y_GetLastError();
 }
 
 bool StartCache(Scenario& scenario) {
@@ -220,6 +232,27 @@ bool FetchRecords(Scenario& scenario) {
   return YKF_GetRetrievalResult(&request) == 1 && delivery.records == kHits;
 }
 
+// The stored result and the one that the cache held read back whole: report, count and records.
+bool ResultsIntact(Scenario& scenario) {
+  const uint32_t positions[kHits] = {1, 2, 3, 4, 5, 6};
+  const auto intact = [&](uint16_t number) {
+    tagYKS_RETResultLock lock{User(scenario), number, 0, 0};
+    const host::Report report(YKF_GetRetrievalReport(User(scenario), number));
+    Delivery delivery{nullptr};
+    tagYKS_RETResultGet request{};
+    request.user = User(scenario);
+    request.result = number;
+    request.columns = "body";
+    request.position_count = int32_t(kHits);
+    request.positions = positions;
+    request.callback = TakeRecord;
+    request.argument = &delivery;
+    return report && report->hits == kHits && YKF_LockupRetrievalResult(&lock) == int32_t(kHits) &&
+           YKF_GetRetrievalResult(&request) == 1 && delivery.records == kHits;
+  };
+  return intact(scenario.stored) && (scenario.held == 0 || intact(scenario.held));
+}
+
 bool Retrace(Scenario& scenario) {
   if (scenario.points.empty()) return false;
   std::vector<tagYKU_HitPoint> points;
@@ -287,17 +320,16 @@ bool IdleCache(Scenario&) {
 struct Step {
   const char* name;
   bool (*run)(Scenario&);
-  // Starts the engine or the cache again. The histories that the cache holds in memory go with
-  // it, so with the cache on the stored result is made again after each run.
-  bool restarts = false;
   // Each run of a step that starts the cache takes its memory afresh, so fewer of its calls fail.
   long most_faults = kMostFaultsPerStep;
+  // After each sound run, the cache that it started is given a result to hold.
+  bool starts_cache = false;
 };
 
 constexpr Step kSteps[] = {
-    {"initialise", Initialise, true},
+    {"initialise", Initialise},
     {"set the directory", SetDirectory},
-    {"start the cache", StartCache, true, kMostFaultsPerCacheStart},
+    {"start the cache", StartCache, kMostFaultsPerCacheStart, true},
     {"load the cache", LoadCache},
     {"search", SearchRecords},
     {"search words", SearchWords},
@@ -333,9 +365,7 @@ void RemoveMade(Scenario& scenario) {
 
 // The files under the home that belong to no listed result: the ones that the engine keeps for
 // itself and any temporary files. A result's files are named by its number, and "HEAD" lists them.
-// When the cache is started again, the results that it held in memory lose their files, and
-// whatever they had on disk stays as it was: `results_forgotten` then passes over those too.
-std::set<std::string> FilesOf(const Scenario& scenario, bool results_forgotten = false) {
+std::set<std::string> FilesOf(const Scenario& scenario) {
   const fs::path home = scenario.server->home().path();
   std::set<std::string> files;
   std::error_code error;
@@ -346,8 +376,7 @@ std::set<std::string> FilesOf(const Scenario& scenario, bool results_forgotten =
     if (digits != 0 && digits != std::string::npos && name[digits] == '.') {
       const unsigned long number = std::stoul(name.substr(0, digits));
       if (number <= UINT16_MAX &&
-          (results_forgotten ||
-           YKF_CheckRetrievalHist(User(scenario), static_cast<uint16_t>(number)) == number)) {
+          YKF_CheckRetrievalHist(User(scenario), static_cast<uint16_t>(number)) == number) {
         continue;
       }
     }
@@ -397,10 +426,9 @@ int FailureCount() {
 void SweepStep(Scenario& scenario, const Step& step, Figures& figures) {
   const int failures = FailureCount();
   const Outcome clean = RunStep(scenario, step, faults::kNever, faults::kNever);
-  if (step.restarts && scenario.cache) StoreResult(scenario);
+  if (step.starts_cache) HoldResult(scenario);
   ASSERT_TRUE(clean.succeeded) << step.name << " fails without a fault, error " << clean.error;
-  const bool forgets = step.restarts && scenario.cache;
-  const std::set<std::string> files = FilesOf(scenario, forgets);
+  const std::set<std::string> files = FilesOf(scenario);
   for (const bool files_fail : {false, true}) {
     size_t live = faults::LiveBlocks();
     const long calls = files_fail ? clean.counts.file_calls : clean.counts.allocations;
@@ -413,11 +441,11 @@ void SweepStep(Scenario& scenario, const Step& step, Figures& figures) {
                                (scenario.cache ? ", cache on" : ", cache off");
       const Outcome faulty = RunFaulty(scenario, step, files_fail, call);
       ++figures.faults;
-      const bool result_intact = forgets || (ReadReport(scenario) && LockResult(scenario));
+      const bool result_intact = ResultsIntact(scenario);
       const int32_t read_error = Y_GetLastError();
       const Outcome again = RunStep(scenario, step, faults::kNever, faults::kNever);
-      if (forgets) StoreResult(scenario);
-      const std::set<std::string> files_now = FilesOf(scenario, forgets);
+      if (step.starts_cache) HoldResult(scenario);
+      const std::set<std::string> files_now = FilesOf(scenario);
       const bool files_kept = files_now == files;
       // Counted before any failure is recorded, since the record takes memory too. A failure may
       // leave something made for good the first time (a cache entry); a leak grows every time, so
@@ -433,7 +461,7 @@ void SweepStep(Scenario& scenario, const Step& step, Figures& figures) {
       if (!faulty.succeeded && faulty.error != 0) ++figures.failed_with_code;
       EXPECT_FALSE(faulty.threw) << what << ": an exception left the export";
       EXPECT_TRUE(faulty.succeeded || faulty.error != 0) << what << ": failed without a code";
-      EXPECT_TRUE(result_intact) << what << ": the stored result is damaged, error " << read_error;
+      EXPECT_TRUE(result_intact) << what << ": a stored result is damaged, error " << read_error;
       EXPECT_TRUE(again.succeeded) << what << ": the next request fails, error " << again.error;
       EXPECT_TRUE(files_kept) << what << ": files left behind or lost, failing "
                               << faulty.counts.failed_call << ": "
@@ -459,9 +487,11 @@ TEST_P(EveryFailure, FailsWithACodeAndLeavesAllAsItWas) {
   scenario.eve = eve.id;
   // The directory is the process's: an earlier test may have set it to its own home.
   ASSERT_TRUE(YKF_SetRetievalTempDir(server.home().path().string().c_str()));
-  ASSERT_TRUE(StartCache(scenario)) << "error " << Y_GetLastError();
+  // Made before the cache starts, the user's history is on disk.
   StoreResult(scenario);
   ASSERT_NE(scenario.stored, 0);
+  ASSERT_TRUE(StartCache(scenario)) << "error " << Y_GetLastError();
+  HoldResult(scenario);
   Figures figures;
   for (const Step& step : kSteps) {
     SweepStep(scenario, step, figures);

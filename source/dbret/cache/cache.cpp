@@ -77,16 +77,23 @@ void CloseParts() {
   state.created_directory[0] = '\0';
 }
 
-// A history that is listed on disk outlives the cache, and so must the files of its results.
-void SaveListedFiles() {
+// A history that is listed on disk outlives the cache, and so must the files of its results. Each
+// one saved leaves memory, so that a later try does not copy it onto itself; one that cannot be
+// saved stays in memory whole, and the cache with it.
+bool SaveListedFiles() {
   for (const std::string& path : MemFileNames()) {
     const std::string directory = path.substr(0, path.find_last_of("/\\") + 1);
     if (!Y_IsValidFileName((directory + kHeadName).c_str())) continue;
-    if (!CacheFileCopy(FileOpen(MemoryFileOps(), path, Y_FILE_READ),
-                       FileCreate(DiskFileOps(), path))) {
+    File from = FileOpen(MemoryFileOps(), path, Y_FILE_READ);
+    if (!from || !CacheFileCopy(from, FileCreate(DiskFileOps(), path))) {
+      const ErrorLock lock;
       Y_DeleteFile(path.c_str());
+      return false;
     }
+    from.reset();
+    MemFileNameDrop(path);
   }
+  return true;
 }
 
 std::string StatisticsLine() {
@@ -132,14 +139,18 @@ int32_t CacheStart(const tagYKS_RETCacheCFG* config) {
   return static_cast<int32_t>(std::min<uint64_t>(cache_budget.configured / kMegabyte, INT32_MAX));
 }
 
-void CacheShut() {
+bool CacheShut() {
   const MutexLock lock(ControlMutex());
-  if (!state.is_running) return;
+  if (!state.is_running) return true;
   state.is_running = false;
   Y_MemTracePrint();
-  Quietly(SaveListedFiles);
+  if (!Guarded(false, SaveListedFiles)) {
+    state.is_running = true;
+    return false;
+  }
   CloseParts();
   Y_MemTracePrint();
+  return true;
 }
 
 void CacheIdle() {

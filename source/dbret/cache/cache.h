@@ -15,7 +15,9 @@ bool CacheDebugLog();
 
 // The bodies of the four exports.
 int32_t CacheStart(const tagYKS_RETCacheCFG* config);
-void CacheShut();
+// False, with the cache still running, when it cannot put the files of every result that a history
+// lists on disk: they stay in memory until a later shut.
+bool CacheShut();
 int32_t CacheLoad(const tagYKS_RETSource* source, const char* column, YKF_LoadCallback callback,
                   void* argument);
 void CacheIdle();

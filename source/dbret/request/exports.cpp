@@ -77,7 +77,9 @@ int32_t YKF_StartRetrievalCache(const tagYKS_RETCacheCFG* config) {
   return Export(-1, [&] { return kvo::CacheStart(config); });
 }
 
-void YKF_ShutRetrievalCache(void) { ExportQuietly(kvo::CacheShut); }
+void YKF_ShutRetrievalCache(void) {
+  ExportQuietly([] { kvo::CacheShut(); });
+}
 
 int32_t YKF_LoadRetrievalCache(const tagYKS_RETSource* source, const char* column,
                                YKF_LoadCallback callback, void* argument) {

@@ -53,7 +53,8 @@ bool EngineStart(float age_factor, const uint32_t* age_limits) {
 }
 
 void EngineStop() {
-  CacheShut();
+  // The engine stays as it is while the cache holds results that it cannot put on disk.
+  if (!CacheShut()) return;
   HistMemFree();
   // The kit may outlive this library, and must not call into it then.
   if (trapped_error.exchange(0) != 0) Y_SetErrorHook(nullptr);
