@@ -1,7 +1,7 @@
-// Several host threads at once, some of them for the same user, each lending its requests a thread
-// group of its own, while the cache runs and another thread keeps purging it. Every reply equals
-// the one that the same request gets when the threads take their turns one after another, without
-// the cache and without groups.
+// Several host threads at once, some of them for the same user, most lending their requests a
+// thread group that other threads lend theirs too, while the cache runs and another thread keeps
+// purging it. Every reply equals the one that the same request gets when the threads take their
+// turns one after another, without the cache and without groups.
 //
 // KVO_LOAD_STEPS (requests a thread, default 40) and KVO_LOAD_SEED (default 1) make longer runs.
 #include <gtest/gtest.h>
@@ -26,8 +26,10 @@ constexpr uint32_t kHostThreads = 8;
 // The users of the threads: ann's three and bob's two share a history.
 const char* const kUserOfThread[kHostThreads] = {"ann", "ann", "ann", "bob",
                                                  "bob", "cid", "dan", "eve"};
-// The size of each thread's group; one with none runs its requests on its own.
-constexpr uint32_t kGroupOfThread[kHostThreads] = {3, 0, 2, 4, 0, 2, 3, 0};
+// The groups that the threads lend, and each thread's: several share one, as on a host with fewer
+// groups than threads. A thread with none (-1) runs its requests on its own.
+constexpr uint32_t kGroupSizes[] = {4, 2, 3};
+constexpr int kGroupOfThread[kHostThreads] = {0, -1, 1, 0, -1, 1, 2, 0};
 constexpr size_t kLiveResults = 6;  // a thread removes its oldest result beyond these
 
 uint32_t Setting(const char* name, uint32_t fallback) {
@@ -195,7 +197,7 @@ std::vector<std::vector<Json>> TakingTurns(const Load& load) {
   return replies;
 }
 
-// The threads at once, each with its group, while a further thread purges the idle cache.
+// The threads at once, with their groups, while a further thread purges the idle cache.
 std::vector<std::vector<Json>> AllAtOnce(const Load& load) {
   now = 1'700'000'000;
   Y_SetClock(Now);
@@ -205,15 +207,16 @@ std::vector<std::vector<Json>> AllAtOnce(const Load& load) {
   for (const char* database : kDatabases) {
     server.Must({{"op", "cache_load"}, {"database", database}, {"column", "DATA"}});
   }
+  std::vector<tagHYTGROUP*> groups;
+  for (const uint32_t size : kGroupSizes) groups.push_back(Y_CreateThreadGroup(size));
   std::vector<std::vector<Json>> replies(kHostThreads);
   std::atomic<uint32_t> running = kHostThreads;
   std::vector<std::thread> threads;
   for (uint32_t thread = 0; thread < kHostThreads; ++thread) {
     threads.emplace_back([&, thread] {
       host::Server lent{server.home().path().string()};
-      if (kGroupOfThread[thread] != 0) lent.group = Y_CreateThreadGroup(kGroupOfThread[thread]);
+      if (kGroupOfThread[thread] >= 0) lent.group = groups[size_t(kGroupOfThread[thread])];
       replies[thread] = RunScript(lent, kUserOfThread[thread], load.scripts[thread]);
-      Y_CloseThreadGroup(lent.group);
       --running;
     });
   }
@@ -225,6 +228,7 @@ std::vector<std::vector<Json>> AllAtOnce(const Load& load) {
     }
   });
   for (std::thread& thread : threads) thread.join();
+  for (tagHYTGROUP* group : groups) Y_CloseThreadGroup(group);
   server.Must({{"op", "cache_shut"}});
   Y_SetClock(nullptr);
   return replies;

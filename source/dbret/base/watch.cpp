@@ -1,5 +1,8 @@
 #include "base/watch.h"
 
+#include <algorithm>
+#include <array>
+#include <mutex>
 #include <vector>
 
 namespace kvo {
@@ -9,6 +12,35 @@ constexpr uint32_t kPollMilliseconds = 100;
 constexpr int32_t kSilentWorkerMark = 5011;
 
 thread_local bool on_lent_thread = false;
+
+// The groups that requests have now. More at once than this run the rest on their own threads.
+constexpr size_t kMostLeasedGroups = 64;
+
+struct LeasedGroups {
+  std::mutex mutex;
+  std::array<tagHYTGROUP*, kMostLeasedGroups> groups{};
+};
+
+constinit LeasedGroups leased;
+
+tagHYTGROUP* Lease(tagHYTGROUP* group) {
+  if (group == nullptr) return nullptr;
+  const std::lock_guard lock(leased.mutex);
+  if (std::find(leased.groups.begin(), leased.groups.end(), group) != leased.groups.end()) {
+    return nullptr;
+  }
+  const auto free = std::find(leased.groups.begin(), leased.groups.end(), nullptr);
+  if (free == leased.groups.end()) return nullptr;
+  *free = group;
+  return group;
+}
+
+void GiveBack(tagHYTGROUP* group) {
+  if (group == nullptr) return;
+  const std::lock_guard lock(leased.mutex);
+  std::replace(leased.groups.begin(), leased.groups.end(), group,
+               static_cast<tagHYTGROUP*>(nullptr));
+}
 
 void Abort(Watch& watch, ErrorCode code) {
   ErrorCode running = ErrorCode::kNone;
@@ -78,6 +110,10 @@ uint32_t UsableThreads(tagHYTGROUP* group) {
   if (group == nullptr || Y_AvailThreadGroup(group, &threads) != threads) return 0;
   return threads >= 2 ? threads : 0;
 }
+
+GroupLease::GroupLease(tagHYTGROUP* group) : group_(Lease(group)) {}
+
+GroupLease::~GroupLease() { GiveBack(group_); }
 
 bool RunJobs(tagHYTGROUP* group, Watch& watch, size_t count,
              const std::function<bool(size_t job)>& work,

@@ -24,6 +24,23 @@ bool MustStop(Watch& watch);
 // else none.
 uint32_t UsableThreads(tagHYTGROUP* group);
 
+// A host may lend one group to several requests at the same moment. A request that finds the group
+// with another one runs on its own thread, as it does when the group is busy: sharing it would let
+// each take the other's finished jobs.
+class GroupLease {
+ public:
+  explicit GroupLease(tagHYTGROUP* group);
+  ~GroupLease();
+  GroupLease(const GroupLease&) = delete;
+  GroupLease& operator=(const GroupLease&) = delete;
+
+  // Null when the request has no group of its own.
+  tagHYTGROUP* group() const { return group_; }
+
+ private:
+  tagHYTGROUP* group_;
+};
+
 // Runs work(0) to work(count - 1) on the group, or on this thread when it has no usable threads.
 // As each ends, `finished` runs on this thread, with a failed job's error as the last error. When
 // it answers false or the watch says stop, no more jobs start, the running ones are told to stop

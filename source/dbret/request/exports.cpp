@@ -1,5 +1,6 @@
 // The library's 23 functions. Each starts with a clear last error and lets no exception out.
 
+#include "base/watch.h"
 #include "cache/cache.h"
 #include "deliver/deliver.h"
 #include "history/directory.h"
@@ -89,7 +90,10 @@ int32_t YKF_LoadRetrievalCache(const tagYKS_RETSource* source, const char* colum
 void YKF_IdleRetrievalCache(void) { ExportQuietly(kvo::CacheIdle); }
 
 tagYKS_RETReport* YKF_RetrieveDBRecords(tagYKS_RetrieveDBRec* request, tagHYTGROUP* group) {
-  return ExportReport([&] { return kvo::RetrieveDBRecordsRun(request, group); });
+  return ExportReport([&] {
+    const kvo::GroupLease lease(group);
+    return kvo::RetrieveDBRecordsRun(request, lease.group());
+  });
 }
 
 tagYKS_RETReport* YKF_RetrieveDBWords(const tagYKS_RetrieveDBWord* request) {
@@ -108,7 +112,10 @@ uint16_t YKF_CheckRetrievalHist(uint32_t user, uint16_t result) {
 
 uint16_t YKF_ResumeRetrievalHist(uint32_t user, uint16_t result, uint32_t threads,
                                  tagHYTGROUP* group) {
-  return Export(kvo::kNoResult, [&] { return kvo::ResultResume(user, result, threads, group); });
+  return Export(kvo::kNoResult, [&] {
+    const kvo::GroupLease lease(group);
+    return kvo::ResultResume(user, result, threads, lease.group());
+  });
 }
 
 int YKF_RemoveRetrievalHist(uint32_t user, uint16_t result) {
@@ -122,11 +129,17 @@ int32_t YKF_LockupRetrievalResult(tagYKS_RETResultLock* lock) {
 void YKF_UnlockRetrievalResult(uint32_t /*user*/, uint16_t /*result*/) {}
 
 int32_t YKF_SortRetrievalResult(tagYKS_SortDBRec* request, tagHYTGROUP* group) {
-  return Export(-1, [&] { return kvo::ResultSort(request, group); });
+  return Export(-1, [&] {
+    const kvo::GroupLease lease(group);
+    return kvo::ResultSort(request, lease.group());
+  });
 }
 
 tagYKS_RETReport* YKF_ClassRetrievalResult(const tagYKS_ClassDBRec* request, tagHYTGROUP* group) {
-  return ExportReport([&] { return kvo::ResultClassify(request, group); });
+  return ExportReport([&] {
+    const kvo::GroupLease lease(group);
+    return kvo::ResultClassify(request, lease.group());
+  });
 }
 
 int YKF_GetRetrievalSort(const tagYKS_RETSortGet* request) {
