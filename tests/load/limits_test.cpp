@@ -183,7 +183,7 @@ class LongWork : public ::testing::Test {
 TestServer* LongWork::server_ = nullptr;
 
 // How often the undisturbed work looks at the clock and at the interrupt, and how long it goes
-// without looking at the interrupt.
+// without looking at the interrupt. Work on a result is counted without the search that makes it.
 struct Undisturbed {
   size_t clock_looks;
   size_t interrupt_looks;
@@ -191,23 +191,26 @@ struct Undisturbed {
 };
 
 Undisturbed RunUndisturbed(const Work& work, tagHYTGROUP* group) {
+  const Json result = work.on_result ? LongWork::AllRecords() : Json();
   looks.Start();
-  const Json reply = LongWork::Run(work, group);
+  const Json reply = LongWork::Run(work, group, result);
   EXPECT_EQ(ErrorOf(reply), 0) << reply.dump();
   const std::lock_guard lock(looks.mutex);
   return {looks.clock_looks, looks.interrupt_looks,
           std::max(looks.longest, Clock::now() - looks.last)};
 }
 
-// The look at which the cause is raised: halfway through the work alone, for the time limit also
-// on threads, which look at the clock as they go. The waiting thread asks the host every tenth of
-// a second; so work lent to threads must last a few of them to be interrupted for sure.
-std::optional<size_t> StopLook(Cause cause, const Undisturbed& undisturbed, bool is_lent) {
+// The looks at which the cause is raised: halfway through the work, for the time limit also on
+// threads, which look at the clock as they go. Work on its own thread is also interrupted at its
+// first and at its last look, which comes after every phase of it. The waiting thread asks the host
+// every tenth of a second; so work lent to threads must last a few of them to be interrupted for
+// sure.
+std::vector<size_t> StopLooks(Cause cause, const Undisturbed& undisturbed, bool is_lent) {
   constexpr size_t kLeastLentLooks = 3;
-  if (cause == Cause::kTimeLimit) return undisturbed.clock_looks / 2 + 1;
-  if (!is_lent) return undisturbed.interrupt_looks / 2 + 1;
-  if (undisturbed.interrupt_looks >= kLeastLentLooks) return 1;
-  return std::nullopt;
+  if (cause == Cause::kTimeLimit) return {undisturbed.clock_looks / 2 + 1};
+  if (!is_lent) return {1, undisturbed.interrupt_looks / 2 + 1, undisturbed.interrupt_looks};
+  if (undisturbed.interrupt_looks >= kLeastLentLooks) return {1};
+  return {};
 }
 
 TEST_F(LongWork, StopsWithinASecondOfTheInterruptOrTheTimeLimit) {
@@ -228,26 +231,28 @@ TEST_F(LongWork, StopsWithinASecondOfTheInterruptOrTheTimeLimit) {
       }
 
       for (const Cause cause : {Cause::kInterrupt, Cause::kTimeLimit}) {
-        const std::optional<size_t> stop_at = StopLook(cause, undisturbed, lent != nullptr);
-        if (!stop_at) continue;
-        SCOPED_TRACE(cause == Cause::kInterrupt ? "interrupted" : "out of time");
-        const Json result = AllRecords();
-        looks.Start(cause, *stop_at, work.clock_jump);
-        const Json reply = Run(work, lent, result);
-        const Clock::time_point end = Clock::now();
-        EXPECT_EQ(ErrorOf(reply), cause == Cause::kInterrupt ? kInterruptedCode : kTimeLimitCode)
-            << reply.dump();
-        std::optional<Clock::time_point> raised;
-        {
-          const std::lock_guard lock(looks.mutex);
-          raised = looks.raised;
+        for (const size_t stop_at : StopLooks(cause, undisturbed, lent != nullptr)) {
+          SCOPED_TRACE(
+              (cause == Cause::kInterrupt ? "interrupted at look " : "out of time at look ") +
+              std::to_string(stop_at));
+          const Json result = AllRecords();
+          looks.Start(cause, stop_at, work.clock_jump);
+          const Json reply = Run(work, lent, result);
+          const Clock::time_point end = Clock::now();
+          EXPECT_EQ(ErrorOf(reply), cause == Cause::kInterrupt ? kInterruptedCode : kTimeLimitCode)
+              << reply.dump();
+          std::optional<Clock::time_point> raised;
+          {
+            const std::lock_guard lock(looks.mutex);
+            raised = looks.raised;
+          }
+          looks.Start();
+          ASSERT_TRUE(raised.has_value());
+          EXPECT_LT(end - *raised, 1s);
+          // Nothing is lost: a result that was there is still whole, and the work can be done.
+          EXPECT_EQ(server_->Must({{"op", "lock"}, {"result", result}})["count"], LargeRecords());
+          EXPECT_EQ(ErrorOf(Run(work, lent)), 0);
         }
-        looks.Start();
-        ASSERT_TRUE(raised.has_value());
-        EXPECT_LT(end - *raised, 1s);
-        // Nothing is lost: a result that was there is still whole, and the work can be done.
-        EXPECT_EQ(server_->Must({{"op", "lock"}, {"result", result}})["count"], LargeRecords());
-        EXPECT_EQ(ErrorOf(Run(work, lent)), 0);
       }
     }
   }

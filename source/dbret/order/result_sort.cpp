@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kMostBestEntries = 16 * 1024;
 constexpr uint64_t kMostBytesOverBudget = 20 * 1024 * 1024;
 constexpr size_t kPlacesPerWrite = 16 * 1024;
+constexpr uint32_t kPlacesPerLook = 64 * 1024;
 
 struct ResultSort {
   HistHandle& history;
@@ -131,8 +132,9 @@ bool WriteEntry(ResultSort& sort, HeadWriter& writer, const char* entry) {
 }
 
 // Lets the records that a sort limit left unsorted follow in stored order.
-bool FinishOrder(HeadWriter& writer, NewOrder& order) {
+bool FinishOrder(HeadWriter& writer, Watch& watch, NewOrder& order) {
   for (uint32_t place = 1; place < writer.is_written.size(); ++place) {
+    if (place % kPlacesPerLook == 0 && MustStop(watch)) return false;
     if (!writer.is_written[place] && !WritePlace(writer.places, place)) return false;
   }
   if (!FlushPlaces(writer.places)) return false;
@@ -166,7 +168,7 @@ bool SortTopEntry(ResultSort& sort, NewOrder& order) {
   for (const SortSlot& slot : best.heap) {
     if (!WriteEntry(sort, writer, slot.entry)) return false;
   }
-  return FinishOrder(writer, order);
+  return FinishOrder(writer, sort.watch, order);
 }
 
 // The budget counts words of key memory, as far as that and the new order together stay near its
@@ -190,8 +192,7 @@ bool SortSliceThread(ResultSort& sort, const RunContext& context, RunBuilder& sh
     }
     return true;
   });
-  if (!ok) return false;
-  RunBuilderFinish(builder, context);
+  if (!ok || !RunBuilderFinish(builder, context)) return false;
   share = std::move(builder);
   return true;
 }
@@ -210,6 +211,7 @@ bool SortMergeThread(ResultSort& sort, std::span<const SortRun* const> runs,
 bool MergeInParts(ResultSort& sort, std::span<const SortRun* const> runs, const RunContext& context,
                   NewOrder& order) {
   const std::vector<OrderRange> ranges = RunsSplit(runs, context, sort.workers);
+  if (ranges.empty()) return false;
   for (const SortRun* run : runs) order.count += static_cast<uint32_t>(run->count);
   return RunAll(sort, ranges.size(),
                 [&](size_t job) { return SortMergeThread(sort, runs, context, ranges[job]); });
@@ -231,7 +233,7 @@ bool MergeInTurn(ResultSort& sort, std::span<const SortRun* const> runs, const R
     const bool ok = verdict == Verdict::kDrop || WriteEntry(sort, writer, entry);
     return ok ? Flow::kGoOn : Flow::kFailed;
   };
-  return RunsMerge(runs, context, {}, write) && FinishOrder(writer, order);
+  return RunsMerge(runs, context, {}, write) && FinishOrder(writer, sort.watch, order);
 }
 
 bool SortAllEntries(ResultSort& sort, NewOrder& order) {

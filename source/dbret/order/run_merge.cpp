@@ -120,7 +120,7 @@ std::vector<OrderRange> RunsSplit(std::span<const SortRun* const> runs, const Ru
     }
   }
   parts = std::min({parts, samples.size() / kLeastMarksPerPart, kAllReadBytes / read_bytes});
-  if (parts > 1) SortSlots(context.table, samples);
+  if (parts > 1 && !SortSlots(context.table, samples, context.watch)) return {};
 
   std::vector<OrderRange> ranges(1);
   for (size_t part = 1; part < parts; ++part) {

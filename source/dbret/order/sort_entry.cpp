@@ -3,6 +3,14 @@
 #include <algorithm>
 
 namespace kvo {
+namespace {
+
+constexpr uint32_t kComparisonsPerLook = 64 * 1024;
+
+// Ends a sort that the watch stopped. It never leaves SortSlots.
+struct SortStopped {};
+
+}  // namespace
 
 bool IsKeyBlock(std::span<const char> bytes, size_t key_count) {
   for (size_t key = 0; key < key_count; ++key) {
@@ -58,15 +66,28 @@ int SortKeyCompare(const SortKeyTable& table, const char* a_entry, const char* b
   return 0;
 }
 
-void SortSlots(const SortKeyTable& table, std::span<SortSlot> slots) {
+bool SortSlots(const SortKeyTable& table, std::span<SortSlot> slots, Watch& watch) {
   const SortsBefore before{table};
-  if (table.is_transitive) {
-    std::sort(slots.begin(), slots.end(), before);
-  } else {
-    // A heap sort stays inside its array whatever the comparisons answer.
-    std::make_heap(slots.begin(), slots.end(), before);
-    std::sort_heap(slots.begin(), slots.end(), before);
+  uint32_t comparisons = 0;
+  const auto watched = [&](const SortSlot& a, const SortSlot& b) {
+    if (++comparisons == kComparisonsPerLook) {
+      comparisons = 0;
+      if (MustStop(watch)) throw SortStopped{};
+    }
+    return before(a, b);
+  };
+  try {
+    if (table.is_transitive) {
+      std::sort(slots.begin(), slots.end(), watched);
+    } else {
+      // A heap sort stays inside its array whatever the comparisons answer.
+      std::make_heap(slots.begin(), slots.end(), watched);
+      std::sort_heap(slots.begin(), slots.end(), watched);
+    }
+  } catch (const SortStopped&) {
+    return false;
   }
+  return true;
 }
 
 }  // namespace kvo

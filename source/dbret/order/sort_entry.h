@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ids.h"
+#include "base/watch.h"
 #include "order/typed_key.h"
 
 namespace kvo {
@@ -100,6 +101,8 @@ struct SortsBefore {
   }
 };
 
-void SortSlots(const SortKeyTable& table, std::span<SortSlot> slots);
+// Looks at the watch after every so many comparisons, however many the slots: false, with the
+// reason, when it says stop, and the slots are then in no particular order.
+bool SortSlots(const SortKeyTable& table, std::span<SortSlot> slots, Watch& watch);
 
 }  // namespace kvo

@@ -47,9 +47,9 @@ bool RunWriterClose(RunWriter& writer, std::vector<SortRun>& runs) {
   return true;
 }
 
-std::span<SortSlot> SortMemory(RunBuilder& builder, const SortKeyTable& table) {
+std::optional<std::span<SortSlot>> SortMemory(RunBuilder& builder, const RunContext& context) {
   const auto slots = std::span(builder.memory.get(), builder.capacity).last(builder.slot_count);
-  SortSlots(table, slots);
+  if (!SortSlots(context.table, slots, context.watch)) return std::nullopt;
   return slots;
 }
 
@@ -67,10 +67,12 @@ bool MergeIntoOne(std::vector<SortRun>& runs, const RunContext& context) {
 
 bool Spill(RunBuilder& builder, const RunContext& context) {
   if (builder.runs.size() == kMostRuns && !MergeIntoOne(builder.runs, context)) return false;
+  const std::optional<std::span<SortSlot>> slots = SortMemory(builder, context);
   RunWriter writer;
-  if (!RunWriterOpen(writer, context.directory)) return false;
-  for (const SortSlot& slot : SortMemory(builder, context.table)) {
-    if (!RunWriterAdd(writer, slot.entry)) return false;
+  if (!slots || !RunWriterOpen(writer, context.directory)) return false;
+  for (size_t at = 0; at < slots->size(); ++at) {
+    if (at % kMarkSpacing == 0 && at != 0 && MustStop(context.watch)) return false;
+    if (!RunWriterAdd(writer, (*slots)[at].entry)) return false;
   }
   builder.entry_bytes = builder.slot_count = 0;
   return RunWriterClose(writer, builder.runs);
@@ -94,11 +96,14 @@ bool RunBuilderAdd(RunBuilder& builder, const RunContext& context, SortSlot slot
   return true;
 }
 
-void RunBuilderFinish(RunBuilder& builder, const RunContext& context) {
-  if (builder.slot_count == 0) return;
-  SortRun run{.count = builder.slot_count, .slots = SortMemory(builder, context.table)};
+bool RunBuilderFinish(RunBuilder& builder, const RunContext& context) {
+  if (builder.slot_count == 0) return true;
+  const std::optional<std::span<SortSlot>> slots = SortMemory(builder, context);
+  if (!slots) return false;
+  SortRun run{.count = builder.slot_count, .slots = *slots};
   for (size_t at = 0; at < run.count; at += kMarkSpacing) MarkEntry(run, run.slots[at].entry);
   builder.runs.push_back(std::move(run));
+  return true;
 }
 
 }  // namespace kvo

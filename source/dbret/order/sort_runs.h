@@ -54,7 +54,7 @@ void RunBuilderStart(RunBuilder& builder, const RunContext& context, size_t byte
 // Copies the entry.
 bool RunBuilderAdd(RunBuilder& builder, const RunContext& context, SortSlot slot);
 // Makes the last run, of what is in memory.
-void RunBuilderFinish(RunBuilder& builder, const RunContext& context);
+bool RunBuilderFinish(RunBuilder& builder, const RunContext& context);
 
 // A stretch of the order: the entries from `first` on that sort before `end`. Null is no bound.
 struct OrderRange {
@@ -63,7 +63,7 @@ struct OrderRange {
 };
 
 // Cuts the order into at most `parts` stretches of about the same length, and into no more than
-// can be merged at the same time within the sort's memory.
+// can be merged at the same time within the sort's memory. None when the watch says stop.
 std::vector<OrderRange> RunsSplit(std::span<const SortRun* const> runs, const RunContext& context,
                                   size_t parts);
 
