@@ -217,13 +217,14 @@ bool Classify(Scenario& scenario) {
   return report && report->class_count == 3;  // fruit, red, vehicle
 }
 
-bool FetchRecords(Scenario& scenario) {
+// Fetches the result's records, with their stored hits when `scenario` is given to take them.
+bool FetchAll(Scenario& scenario, uint16_t number, Scenario* taker) {
   const uint32_t positions[kHits] = {1, 2, 3, 4, 5, 6};
-  Delivery delivery{&scenario};
+  Delivery delivery{taker};
   tagYKS_RETResultGet request{};
   request.user = User(scenario);
-  request.result = scenario.stored;
-  request.trace = YKS_TRACE_STORED;
+  request.result = number;
+  request.trace = taker != nullptr ? YKS_TRACE_STORED : 0;
   request.columns = "body";
   request.position_count = int32_t(kHits);
   request.positions = positions;
@@ -232,23 +233,15 @@ bool FetchRecords(Scenario& scenario) {
   return YKF_GetRetrievalResult(&request) == 1 && delivery.records == kHits;
 }
 
+bool FetchRecords(Scenario& scenario) { return FetchAll(scenario, scenario.stored, &scenario); }
+
 // The stored result and the one that the cache held read back whole: report, count and records.
 bool ResultsIntact(Scenario& scenario) {
-  const uint32_t positions[kHits] = {1, 2, 3, 4, 5, 6};
   const auto intact = [&](uint16_t number) {
     tagYKS_RETResultLock lock{User(scenario), number, 0, 0};
     const host::Report report(YKF_GetRetrievalReport(User(scenario), number));
-    Delivery delivery{nullptr};
-    tagYKS_RETResultGet request{};
-    request.user = User(scenario);
-    request.result = number;
-    request.columns = "body";
-    request.position_count = int32_t(kHits);
-    request.positions = positions;
-    request.callback = TakeRecord;
-    request.argument = &delivery;
     return report && report->hits == kHits && YKF_LockupRetrievalResult(&lock) == int32_t(kHits) &&
-           YKF_GetRetrievalResult(&request) == 1 && delivery.records == kHits;
+           FetchAll(scenario, number, nullptr);
   };
   return intact(scenario.stored) && (scenario.held == 0 || intact(scenario.held));
 }
