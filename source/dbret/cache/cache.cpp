@@ -85,6 +85,8 @@ bool SaveListedFiles() {
     const std::string directory = path.substr(0, path.find_last_of("/\\") + 1);
     if (!Y_IsValidFileName((directory + kHeadName).c_str())) continue;
     File from = FileOpen(MemoryFileOps(), path, Y_FILE_READ);
+    // A request may have removed it since it was listed.
+    if (!from && !MemFileFind(path)) continue;
     if (!from || !CacheFileCopy(from, FileCreate(DiskFileOps(), path))) {
       const ErrorLock lock;
       Y_DeleteFile(path.c_str());
