@@ -219,6 +219,30 @@ TEST_F(CacheIdle, DropsAnEntryWhoseDatabaseChanged) {
   server.Must({{"op", "cache_shut"}});
 }
 
+// A purge for short memory that leaves the entries holding little asks for no purge of all: record
+// data loaded again afterwards stays. The file system's own share of the total is no entry's.
+TEST_F(CacheIdle, AShortagePurgedAwayLeavesNoPurgePending) {
+  Start(server);
+  const uint64_t empty = kvo::cache_budget.total;
+  const Json load = {{"op", "cache_load"}, {"database", "shop"}, {"column", "DATA"}};
+  server.Must(load);
+  const uint64_t loaded = kvo::cache_budget.total;
+  ASSERT_GT(loaded, empty);
+  Idle(0);  // starts the validation clock
+
+  const uint64_t configured = kvo::cache_budget.configured;
+  kvo::cache_budget.configured = loaded;  // full for this one call
+  Idle(1);
+  kvo::cache_budget.configured = configured;
+  EXPECT_LT(kvo::cache_budget.total, loaded);
+
+  server.Must(load);
+  EXPECT_EQ(kvo::cache_budget.total, loaded);
+  Idle(1);
+  EXPECT_EQ(kvo::cache_budget.total, loaded);
+  server.Must({{"op", "cache_shut"}});
+}
+
 // Under pressure the trim frees the files that only the cache refers to, and a stored result
 // whose file has gone is not used.
 TEST_F(CacheIdle, TrimsUnnamedFilesUnderPressure) {

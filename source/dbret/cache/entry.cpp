@@ -42,6 +42,11 @@ bool IsFull() { return cache_budget.total >= cache_budget.configured; }
 
 bool MemoryIsShort() { return Y_MemOverflow(0) || IsFull(); }
 
+uint64_t EntriesHeld() {
+  const uint64_t total = cache_budget.total;
+  return total - std::min(total, CacheFsReserve());
+}
+
 std::shared_ptr<CacheEntry> EntryForResults(const tagYKS_DatabaseDict& database, bool create) {
   if (const std::shared_ptr<EntryList> entries = RunningEntries().Get())
     entries->results_were_used = true;
@@ -178,7 +183,7 @@ void CacheEntriesPurge(bool idle_purge) {
     PurgeEntry(*entry, memory_is_short);
   }
   // What was in use and could not go now goes with its entry the next time.
-  if (memory_is_short && cache_budget.total > cache_budget.configured / 4) {
+  if (memory_is_short && EntriesHeld() > cache_budget.configured / 4) {
     entries->purge_pending = true;
   }
   Y_MemOverflow(1);

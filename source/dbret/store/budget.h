@@ -35,6 +35,7 @@ class CacheCharge {
     bytes_ -= bytes;
     cache_budget.total -= bytes;
   }
+  uint64_t bytes() const { return bytes_; }
 
  private:
   uint64_t bytes_ = 0;

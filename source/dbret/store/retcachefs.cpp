@@ -137,6 +137,11 @@ CacheFsFigures CacheFsCount() {
   return {fs->names.size(), fs->name_limit, MemFileCount()};
 }
 
+uint64_t CacheFsReserve() {
+  const std::shared_ptr<CacheFsState> fs = RunningState().Get();
+  return fs ? fs->reserve.bytes() : 0;
+}
+
 std::shared_ptr<MemFile> MemFileSeal(const std::string& path) {
   const std::shared_ptr<MemFileLink> link = MemFileFind(path);
   if (!link) return nullptr;

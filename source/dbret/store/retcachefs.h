@@ -28,6 +28,8 @@ struct CacheFsFigures {
   size_t files = 0;
 };
 CacheFsFigures CacheFsCount();
+// What the file system has set aside of the budget's total; the rest is the databases' entries.
+uint64_t CacheFsReserve();
 
 // ---- Sharing files ----
 
