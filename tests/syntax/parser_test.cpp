@@ -160,6 +160,9 @@ TEST(QueryParser, RefusesWhatTheLanguageDoesNotHave) {
        "E18571 a\x7F"
        "b"},
       {"TO", "E18503 TO"},
+      {"price = 10 TO", "E18503 TO"},
+      {"a TO AND b", "E18503 TO AND b"},
+      {"a, b TO ", "E18503 TO "},
       {"$DATE(x)", "E18503 $DATE(x)"},
       {"$DATE(-)", "E18503 $DATE(-)"},
       {"(a", "E18521 "},

@@ -141,7 +141,9 @@ TEST(Words, OfAFilteredViewAreThoseOfTheRecordsThatPassIt) {
 TEST(Words, RefuseQueriesThatNameNoWords) {
   const TestServer server(ShelfCatalog());
   const std::pair<const char*, int> kCases[] = {
-      {"apple AND fig", 18570}, {"year = RANGE(2001, 2010)", 18541}, {"NEAR(apple, 2x)", 18531}};
+      {"apple AND fig", 18570},     {"year = RANGE(2001, 2010)", 18541},
+      {"NEAR(apple, 2x)", 18531},   {"body != apple, fig", 18540},
+      {R"(fig, \ , apple)", 18500}, {R"(fig TO \ )", 18500}};
   for (const auto& [query, error] : kCases) {
     EXPECT_EQ(ErrorOf(server.Call({{"op", "words"}, {"database", "shelf"}, {"query", query}})),
               error)

@@ -148,11 +148,16 @@ bool ScanFunction(ParseState& state, TermScan& term, FunctionCode function, size
 
 // Reads words and list items for as long as they belong together, or one function call.
 bool ScanPieces(ParseState& state, TermScan& term) {
+  size_t open_range_at = kNowhere;  // a " TO " that still waits for its upper bound
   for (;;) {
     const size_t piece_at = state.at;
     const std::optional<Piece> piece = LexScanTerm(state);
     if (!piece) return false;
     const std::string_view word = piece->text;
+    // A range without its upper bound would quietly stand for its lower bound alone.
+    if (word.empty() && open_range_at != kNowhere) {
+      return LexError(state, ErrorCode::kSyntax, open_range_at);
+    }
     if (word.empty()) return term.end != term.start || LexError(state, ErrorCode::kSyntax);
     if (EqualsIgnoringCase(word, "TO")) return LexError(state, ErrorCode::kSyntax);
     if (const FunctionCode function = FunctionKeywordFind(word); function != FunctionCode::kNone) {
@@ -166,7 +171,8 @@ bool ScanPieces(ParseState& state, TermScan& term) {
     state.SkipSpace();
     const size_t next_at = state.at;
     const ListSeparator separator = LexScanListSeparator(state);
-    if (separator == ListSeparator::kTo) term.range_at = std::min(term.range_at, next_at);
+    open_range_at = separator == ListSeparator::kTo ? next_at : kNowhere;
+    term.range_at = std::min(term.range_at, open_range_at);
     if (separator != ListSeparator::kNone) {
       term.is_list = true;
     } else if (term.is_list || next_at == term.end) {
