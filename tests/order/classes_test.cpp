@@ -170,3 +170,24 @@ TEST(Classes, ColumnsMustBeReadableAndAgree) {
 }
 
 }  // namespace
+
+TEST(Classes, APassUnderASortLimitOrdersItsHeadAndKeepsTheRestAsStored) {
+  const TestServer server(Catalog({Database("d", Columns({{"c", "int32"}, {"n", "int32"}}), R"([
+      {"c": 2, "n": 5}, {"c": 1, "n": 3}, {"c": 2, "n": 8}, {"c": 1, "n": 1},
+      {"c": 2, "n": 7}, {"c": 1, "n": 2}, {"c": 2, "n": 6}, {"c": 1, "n": 4}])"_json)}));
+  const Json report = server.Search("goods");
+  const IdList stored = server.FetchIds(report);
+  const auto pass = [&](const Json& more) {
+    server.Must(Request("sort", report, {{"sort", ""}}));
+    const Json reply = server.Must(Request(
+        "classify", report, With({{"column", "c"}, {"class_order", 2}, {"sort_limit", 3}}, more)));
+    EXPECT_THAT(CountsOf(reply), ElementsAre(Pair("2", 4), Pair("1", 4)));
+    return server.FetchIds(report);
+  };
+  IdList head_then_stored = {4, 6, 2};
+  std::copy_if(stored.begin(), stored.end(), std::back_inserter(head_then_stored),
+               [](uint32_t id) { return id != 4 && id != 6 && id != 2; });
+  EXPECT_EQ(pass({{"sort", "n"}}), head_then_stored);
+  // Of each class only the newest two are kept, and those beyond the head follow it.
+  EXPECT_THAT(pass({{"class_limit", 2}}), ElementsAre(8, 6, 7, 5));
+}

@@ -209,6 +209,7 @@ bool SortByClass(Classification& run, SortSpec& spec, tagHYTGROUP* group, NewOrd
   const tagYKS_ClassDBRec& request = run.request;
   const SortGoal goal{.spec = spec,
                       .top = request.class_limit == 0 ? request.top : 0,
+                      .sort_limit = request.sort_limit,
                       .writes_vector = request.vector && !spec.keys.empty(),
                       .screen = [&](size_t section, RecordId record) {
                         return ScreenRecord(run, run.sections[section], record);

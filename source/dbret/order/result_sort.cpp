@@ -124,6 +124,11 @@ HeadWriter HeadWriterOf(const ResultSort& sort) {
   return {{sort.history}, std::vector<bool>(has_tail ? size_t{sort.total} + 1 : 0)};
 }
 
+// A record that a screen drops is neither in the head nor among the records that follow it.
+void DropEntry(HeadWriter& writer, const char* entry) {
+  if (!writer.is_written.empty()) writer.is_written[HeadOf(entry).place] = true;
+}
+
 bool WriteEntry(ResultSort& sort, HeadWriter& writer, const char* entry) {
   const uint32_t place = HeadOf(entry).place;
   if (!writer.is_written.empty()) writer.is_written[place] = true;
@@ -229,9 +234,12 @@ bool MergeInTurn(ResultSort& sort, std::span<const SortRun* const> runs, const R
   const auto write = [&](const char* entry, size_t) {
     const Verdict verdict = Screen(sort, HeadOf(entry));
     if (verdict == Verdict::kFailed) return Flow::kFailed;
+    if (verdict == Verdict::kDrop) {
+      DropEntry(writer, entry);
+      return Flow::kGoOn;
+    }
     if (writer.count == sort.sorted_count) return sort.goal.screen ? Flow::kGoOn : Flow::kEnough;
-    const bool ok = verdict == Verdict::kDrop || WriteEntry(sort, writer, entry);
-    return ok ? Flow::kGoOn : Flow::kFailed;
+    return WriteEntry(sort, writer, entry) ? Flow::kGoOn : Flow::kFailed;
   };
   return RunsMerge(runs, context, {}, write) && FinishOrder(writer, sort.watch, order);
 }
