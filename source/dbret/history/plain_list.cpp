@@ -50,6 +50,7 @@ void BestAdd(BestRecords& best, RecordId id, float weight) {
 // reading the postings a block at a time, and polls as the general loop does.
 template <typename Take>
 void EachPostedRecord(RecordScan& scan, const PostedWords& posted, Take&& take) {
+  const PostingScorer scorer = PostingScorerOf(posted);
   bool is_stopped = false;
   TermPostingsEach(scan.top, scan.ok, [&](RecordId id, uint32_t frequency, uint8_t weight_byte) {
     if (!RecordScanGoesOn(scan)) {
@@ -57,7 +58,7 @@ void EachPostedRecord(RecordScan& scan, const PostedWords& posted, Take&& take) 
       return false;
     }
     if (!scan.skips_deleted || RecordScanIsLive(scan, id)) {
-      take(id, PostingScore(posted, frequency, weight_byte));
+      take(id, PostingScore(scorer, frequency, weight_byte));
     }
     return true;
   });

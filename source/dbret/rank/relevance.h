@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 
 #include "rank/logarithm.h"
@@ -35,20 +36,20 @@ inline double PerRecordWeight(double score, float weight) {
 }
 
 // What the words' sum comes to with the record's weight, which only counts where it divides.
-inline float PostedSumWeight(const PostedWords& posted, double score, float record_weight) {
+inline float PostedSumWeight(bool is_divided, double score, float record_weight) {
   if (score <= 0) return 0;
-  if (!posted.is_divided) return static_cast<float>(std::min<double>(score, FLT_MAX));
+  if (!is_divided) return static_cast<float>(std::min<double>(score, FLT_MAX));
   return static_cast<float>(std::min<double>(PerRecordWeight(score, record_weight), FLT_MAX));
 }
 
 // What the words' sum comes to, `first` being the first of the words on the record.
 inline float PostedWordsWeight(Ranker& ranker, double score, const PostedWord& first) {
   const PostedWords& posted = ranker.posted;
-  if (score <= 0 || !posted.is_divided) return PostedSumWeight(posted, score, 0);
+  if (score <= 0 || !posted.is_divided) return PostedSumWeight(posted.is_divided, score, 0);
   const float record_weight = posted.record_weights != nullptr
                                   ? posted.record_weights[first.hits->weight_byte]
                                   : CachedRecordWeight(ranker, *posted.column);
-  return PostedSumWeight(posted, score, record_weight);
+  return PostedSumWeight(posted.is_divided, score, record_weight);
 }
 
 inline double PostedCountValue(const PostedWords& posted, const PostedWord& word, uint32_t count) {
@@ -74,16 +75,48 @@ inline float PostedWordScore(Ranker& ranker) {
   return PostedWordsWeight(ranker, PostedWordValue(ranker.posted, word), word);
 }
 
-// The score of a record of a lone word, from its posting's frequency and weight byte alone: the
-// one that PostedWordScore gives. Only where PostingsScoreAlone holds.
-inline float PostingScore(const PostedWords& posted, uint32_t frequency, uint8_t weight_byte) {
-  const double score = PostedCountValue(posted, posted.words.front(), frequency);
-  return PostedSumWeight(posted, score, posted.is_divided ? posted.record_weights[weight_byte] : 0);
-}
-
 // Whether the postings tell a lone word's every score, with no record to read.
 inline bool PostingsScoreAlone(const PostedWords& posted) {
   return posted.words.size() == 1 && (!posted.is_divided || posted.record_weights != nullptr);
+}
+
+// What scores the records of a lone word for which PostingsScoreAlone holds, taken apart so that a
+// loop over its postings keeps it at hand. The sum is settled once for each count that a frequency
+// byte can tell.
+struct PostingScorer {
+  static constexpr uint32_t kTabledCounts = YKS_FREQUENCY_MANY;
+
+  double factor = 0;
+  const float* record_weights = nullptr;  // by weight byte; null: the sum is not divided
+  bool counts_hits = false;
+  std::array<float, kTabledCounts>
+      sums{};  // by count: the sum as PostedSumWeight leaves it undivided
+};
+
+inline PostingScorer PostingScorerOf(const PostedWords& posted) {
+  PostingScorer scorer{.factor = posted.words.front().factor,
+                       .record_weights = posted.is_divided ? posted.record_weights : nullptr,
+                       .counts_hits = posted.counts_hits};
+  for (uint32_t count = 0; count < scorer.sums.size(); ++count) {
+    scorer.sums[count] =
+        PostedSumWeight(false, CountValue(scorer.counts_hits, count) * scorer.factor, 0);
+  }
+  return scorer;
+}
+
+// A record's score from its posting's frequency and weight byte: the one that PostedWordScore
+// gives. From the table, a sum that is not above 0 is 0 and stays 0 when divided, and one above 0
+// is divided as PerRecordWeight divides it.
+inline float PostingScore(const PostingScorer& scorer, uint32_t frequency, uint8_t weight_byte) {
+  const bool is_divided = scorer.record_weights != nullptr;
+  if (frequency >= scorer.sums.size()) {
+    const double score = CountValue(scorer.counts_hits, frequency) * scorer.factor;
+    return PostedSumWeight(is_divided, score, is_divided ? scorer.record_weights[weight_byte] : 0);
+  }
+  const float sum = scorer.sums[frequency];
+  if (!is_divided) return sum;
+  const float record_weight = scorer.record_weights[weight_byte];
+  return record_weight > 0 ? std::min(sum / record_weight, FLT_MAX) : 0;
 }
 
 // The weight with which a term or phrase counts; 0: it does not.
