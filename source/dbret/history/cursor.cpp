@@ -108,14 +108,17 @@ std::optional<size_t> HistCursorReadIds(HistCursor& cursor, uint32_t index,
   return out.size();
 }
 
-std::optional<size_t> HistCursorRead(HistCursor& cursor, uint32_t index,
-                                     std::span<HistTriple> out) {
+std::optional<size_t> HistCursorRead(HistCursor& cursor, uint32_t index, std::span<HistTriple> out,
+                                     bool keeps_marks) {
   out = AsFarAsHeld(cursor, index, out);
   if (out.empty()) return 0;
   const SectionForm& form = Enter(cursor);
   if (form.read_triples && (cursor.record.is_weighted || !form.read_ids)) {
     if (!form.read_triples(cursor, index, out)) return std::nullopt;
-    for (HistTriple& triple : out) triple.weight = PlainWeight(triple.weight);
+    for (HistTriple& triple : out) {
+      const float weight = PlainWeight(triple.weight);
+      triple.weight = keeps_marks && triple.weight < 0 ? -weight : weight;
+    }
     return out.size();
   }
   std::vector<RecordId>& ids = cursor.state->spare_ids;
@@ -132,7 +135,7 @@ bool HistCursorReadItem(HistCursor& cursor, uint32_t index, HistResultItem& item
     return true;
   }
   HistTriple triple;
-  if (!HistCursorRead(cursor, index, {&triple, 1})) return false;
+  if (!HistCursorRead(cursor, index, {&triple, 1}, false)) return false;
   item.record = triple.record;
   item.weight = triple.weight;
   return true;

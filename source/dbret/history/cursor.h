@@ -36,8 +36,10 @@ struct HistCursor {
 // index object gives them straight from the index.
 std::optional<size_t> HistCursorReadIds(HistCursor& cursor, uint32_t index,
                                         std::span<RecordId> out);
-// The weights are final and not negative; 0 in a section without any.
-std::optional<size_t> HistCursorRead(HistCursor& cursor, uint32_t index, std::span<HistTriple> out);
+// The weights are final; 0 in a section without any. A negative one marks one of the strongest
+// records of an incremental pass, which a sort by date puts first; without `keeps_marks` none is.
+std::optional<size_t> HistCursorRead(HistCursor& cursor, uint32_t index, std::span<HistTriple> out,
+                                     bool keeps_marks);
 
 // Works out the weights that the result, or one of its sections, has not needed yet, so that the
 // entry has the highest. Threads may each take a section.

@@ -62,7 +62,7 @@ bool OfferToSort(HistHandle& handle, std::span<const uint32_t> positions, SortWo
     const uint32_t first = positions.front();
     const HistPlaces::Place place = places.Find(first);
     cursor.record = records[place.section];
-    const std::optional<size_t> count = HistCursorRead(cursor, place.index, block);
+    const std::optional<size_t> count = HistCursorRead(cursor, place.index, block, true);
     if (!count) return false;
     offered.clear();
     for (const uint32_t position : positions) {

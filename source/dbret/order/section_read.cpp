@@ -13,7 +13,7 @@ bool SectionWalk(HistHandle& history, const HistDatabaseRecord& section, bool wi
     if (MustStop(watch)) return false;
     const size_t wanted = std::min<size_t>(kBatchRecords, section.hit_count - index);
     const std::optional<size_t> count =
-        with_weights ? HistCursorRead(cursor, index, std::span(triples).first(wanted))
+        with_weights ? HistCursorRead(cursor, index, std::span(triples).first(wanted), true)
                      : HistCursorReadIds(cursor, index, std::span(ids).first(wanted));
     if (!count) return false;
     if (*count == 0) break;
