@@ -292,6 +292,7 @@ TEST(Sort, ModifiersChangeTheRelevance) {
     };
     expect("relevance,*note", {"1|3", "2|2", "3|1"});
     expect("+relevance", {"1|1", "2|2", "3|3"});
+    expect("#relevance", {"1|3", "2|2", "3|1"});
     expect("relevance,*times,*instead,times", {"1|8|4", "2|5|5", "3|3|1"});
     expect("*instead,-relevance", {"1|2.5", "2|2", "3|0.5"});
   }

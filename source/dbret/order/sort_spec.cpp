@@ -1,6 +1,7 @@
 #include "order/sort_spec.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/error.h"
 #include "base/text.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr std::string_view kRelevanceKey = "RELEVANCE";
 constexpr std::string_view kLifo = "LIFO";
 constexpr char kModifierPrefix = '*';
+constexpr uint8_t kFirstNonAscii = 0x80;
 
 constexpr int64_t kHour = 60 * 60;
 constexpr int64_t kDay = 24 * kHour;
@@ -45,11 +47,19 @@ bool ParseAges(std::string_view list, std::vector<int64_t>& ages) {
   return true;
 }
 
+// "RELEVANCE" stands alone or after one sign; a sign other than '+', '-' and '*' means nothing.
+bool IsRelevanceKey(std::string_view text) {
+  const bool has_sign = text.size() == kRelevanceKey.size() + 1 &&
+                        static_cast<uint8_t>(text.front()) < kFirstNonAscii &&
+                        std::ispunct(text.front());
+  return EqualsIgnoringCase(has_sign ? text.substr(1) : text, kRelevanceKey);
+}
+
 bool ParseKey(SortKeyName& key) {
   const char prefix = key.text.front();
   std::string_view name = key.text;
   name = prefix == kModifierPrefix ? name.substr(1) : WithoutDirection(name);
-  if (EqualsIgnoringCase(name, kRelevanceKey)) {
+  if (IsRelevanceKey(key.text)) {
     key.ascending = prefix == '+';
     return true;
   }
