@@ -46,8 +46,7 @@ struct SearchPlan {
   MissingColumn missing_column = MissingColumn::kFails;
   std::string fallback_column;
 
-  std::string sort_keys;  // upper case, joined by ';'
-  bool sorts_by_relevance = false;
+  std::string sort_keys;                           // upper case, joined by ';'
   bool sorts_newest_first = false;                 // the keys are "LIFO"
   std::optional<tagYKS_SortDBRec> in_search_sort;  // keep the best `top` while searching
   Harvest harvest = Harvest::kWeightsAndHits;

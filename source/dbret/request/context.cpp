@@ -56,8 +56,6 @@ bool SettleMissingColumn(std::string_view word, SearchPlan& plan) {
 
 void SettleSortKeys(const char* sort, SearchPlan& plan) {
   plan.sort_keys = NormalSortKeys(sort);
-  const auto keys = SplitList(plan.sort_keys, ";", ProcessCharset());
-  plan.sorts_by_relevance = std::find(keys.begin(), keys.end(), "RELEVANCE") != keys.end();
   plan.sorts_newest_first = plan.sort_keys == kNewestFirst;
 }
 
