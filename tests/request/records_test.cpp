@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "history/report.h"
+#include "order/sort_settings.h"
 #include "support/test_server.h"
 
 namespace {
@@ -300,6 +301,12 @@ TEST(Exports, AFailedStartCanBeTriedAgain) {
   EXPECT_EQ(YKF_InitRetrieResource(0.5F, nullptr), 0);
   EXPECT_EQ(YKF_InitRetrieResource(0.5F, limits), 1);
   EXPECT_EQ(server.Ids("even"), (IdList{2, 4}));
+
+  // A start of a started engine changes nothing of what the first one settled.
+  const uint32_t other_limits[YKS_AGE_LIMITS] = {9, 9, 9, 9, 9};
+  EXPECT_EQ(YKF_InitRetrieResource(0.25F, other_limits), 1);
+  EXPECT_THAT(kvo::SortAgeClasses().factors, ElementsAre(1, 0.5, 0.25, 0.125, 0.0625, 0.03125));
+  EXPECT_THAT(kvo::SortAgeClasses().limits, ElementsAre(1, 2, 3, 4, 5));
 }
 
 }  // namespace
