@@ -51,19 +51,22 @@ void BestAdd(BestRecords& best, RecordId id, float weight) {
 template <typename Take>
 void EachPostedRecord(RecordScan& scan, const PostedWords& posted, Take&& take) {
   const PostingScorer scorer = PostingScorerOf(posted);
+  const bool skips_deleted = scan.skips_deleted;
+  uint32_t seen = scan.seen;
   bool is_stopped = false;
   TermPostingsEach(scan.top, scan.ok, [&](RecordId id, uint32_t frequency, uint8_t weight_byte) {
-    if (!RecordScanGoesOn(scan)) {
+    if (!RecordScanGoesOn(scan, seen)) {
       is_stopped = true;
       return false;
     }
-    if (!scan.skips_deleted || RecordScanIsLive(scan, id)) {
+    if (!skips_deleted || RecordScanIsLive(scan, id)) {
       take(id, PostingScore(scorer, frequency, weight_byte));
     }
     return true;
   });
   // The general loop asks once more before it finds that the postings have ended.
-  if (!is_stopped) RecordScanGoesOn(scan);
+  if (!is_stopped) RecordScanGoesOn(scan, seen);
+  scan.seen = seen;
 }
 
 // CollectBest for a lone word scored from its postings: a record that cannot be kept costs its

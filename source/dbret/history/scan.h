@@ -43,10 +43,12 @@ void RecordScanSkipDeleted(RecordScan& scan);
 inline constexpr uint32_t kRecordsPerPoll = 1024;
 bool RecordScanPoll(RecordScan& scan);
 
-// Asked once for each record. False when the scan has failed or must stop.
-inline bool RecordScanGoesOn(RecordScan& scan) {
-  return ++scan.seen % kRecordsPerPoll != 0 || RecordScanPoll(scan);
+// Asked once for each record, with the number of times asked so far, which a tight loop may keep
+// apart from the scan. False when the scan has failed or must stop.
+inline bool RecordScanGoesOn(RecordScan& scan, uint32_t& seen) {
+  return ++seen % kRecordsPerPoll != 0 || RecordScanPoll(scan);
 }
+inline bool RecordScanGoesOn(RecordScan& scan) { return RecordScanGoesOn(scan, scan.seen); }
 
 bool RecordScanCollect(RecordScan& scan, RecordId record, float floor);
 

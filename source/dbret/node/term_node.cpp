@@ -66,7 +66,8 @@ bool DescribePosting(QueryNode& node) {
   list.is_valid = false;
   list.weight_byte = window.weight_bytes != nullptr ? window.weight_bytes[cursor.entry] : 0;
   list.frequency = window.frequencies != nullptr ? window.frequencies[cursor.entry] : 1;
-  return !PostingCountsUnits(cursor, list.frequency) || TermCountUnits(node, list.frequency);
+  return !PostingCountsUnits(cursor.unit_size, window.frequencies, list.frequency) ||
+         TermCountUnits(node, list.frequency);
 }
 
 bool BuildHits(QueryNode& node) {

@@ -39,9 +39,8 @@ struct PostingCursor {
 
 // Whether a posting's count must be taken from its units, its frequency byte being absent or
 // saying only that there are many.
-inline bool PostingCountsUnits(const PostingCursor& cursor, uint32_t frequency) {
-  return cursor.unit_size != 0 &&
-         (cursor.window.frequencies == nullptr || frequency == YKS_FREQUENCY_MANY);
+inline bool PostingCountsUnits(uint8_t unit_size, const uint8_t* frequencies, uint32_t frequency) {
+  return unit_size != 0 && (frequencies == nullptr || frequency == YKS_FREQUENCY_MANY);
 }
 
 // Counts the units of the posting that the cursor stands on. False on a failure to read them, which
@@ -93,10 +92,11 @@ void TermPostingsEach(QueryNode& node, bool& ok, Take&& take) {
     const uint8_t* const frequencies = cursor.window.frequencies;
     const uint8_t* const weight_bytes = cursor.window.weight_bytes;
     const RecordId base = cursor.base;
+    const uint8_t unit_size = cursor.unit_size;
     for (const uint32_t end = cursor.block_end; entry < end; ++entry) {
       const RecordId record = base | (entries[entry] & PostingCursor::kLowByte);
       uint32_t frequency = frequencies != nullptr ? frequencies[entry] : 1;
-      if (PostingCountsUnits(cursor, frequency)) {
+      if (PostingCountsUnits(unit_size, frequencies, frequency)) {
         cursor.entry = entry;
         current = record;
         if (!TermCountUnits(node, frequency)) {
