@@ -57,19 +57,6 @@ bool ReadUnits(QueryNode& node) {
   return false;
 }
 
-// Gives the row the record, weight byte and frequency of the current posting.
-bool DescribePosting(QueryNode& node) {
-  const PostingCursor& cursor = node.state.As<PostingCursor>();
-  const tagYKS_INDEXInvert& window = cursor.window;
-  NodeHitList& list = *node.eval.hits;
-  list.record = node.eval.current;
-  list.is_valid = false;
-  list.weight_byte = window.weight_bytes != nullptr ? window.weight_bytes[cursor.entry] : 0;
-  list.frequency = window.frequencies != nullptr ? window.frequencies[cursor.entry] : 1;
-  return !PostingCountsUnits(cursor.unit_size, window.frequencies, list.frequency) ||
-         TermCountUnits(node, list.frequency);
-}
-
 bool BuildHits(QueryNode& node) {
   if (!ReadUnits(node)) return false;
   const PostingCursor& cursor = node.state.As<PostingCursor>();
@@ -168,17 +155,13 @@ bool TermCountUnits(QueryNode& node, uint32_t& frequency) {
   return true;
 }
 
-RecordId TermFillRow(QueryNode& node, bool& ok) {
-  return DescribePosting(node) ? node.eval.current : NodeFail(node, ok);
-}
-
 bool TermNodeCheck(QueryNode& node, bool want_hits, bool in_position) {
   if (!node.state || node.eval.index_mode != IndexMode::kPositional || node.eval.hits == nullptr) {
     return true;
   }
   if (!want_hits && !in_position && !node.eval.is_positional) return true;
   NodeHitList& list = *node.eval.hits;
-  if (list.record != node.eval.current && !DescribePosting(node)) return false;
+  if (list.record != node.eval.current && !TermDescribePosting(node)) return false;
   return (list.is_valid || BuildHits(node)) && !list.hits.empty();
 }
 

@@ -49,8 +49,24 @@ bool TermCountUnits(QueryNode& node, uint32_t& frequency);
 
 // Moves the cursor to the first block that has a record at or below `target`. False at the end.
 bool TermSeekBlock(QueryNode& node, RecordId target, bool& ok);
+// Gives the row the record, weight byte and frequency of the posting that the node stands on.
+// Inline, since a walk does it on every posting.
+inline bool TermDescribePosting(QueryNode& node) {
+  PostingCursor& cursor = node.state.As<PostingCursor>();
+  const tagYKS_INDEXInvert& window = cursor.window;
+  NodeHitList& list = *node.eval.hits;
+  list.record = node.eval.current;
+  list.is_valid = false;
+  list.weight_byte = window.weight_bytes != nullptr ? window.weight_bytes[cursor.entry] : 0;
+  list.frequency = window.frequencies != nullptr ? window.frequencies[cursor.entry] : 1;
+  return !PostingCountsUnits(cursor.unit_size, window.frequencies, list.frequency) ||
+         TermCountUnits(node, list.frequency);
+}
+
 // Tells the row of the posting that the node stands on, and answers that record.
-RecordId TermFillRow(QueryNode& node, bool& ok);
+inline RecordId TermFillRow(QueryNode& node, bool& ok) {
+  return TermDescribePosting(node) ? node.eval.current : NodeFail(node, ok);
+}
 
 // Seek for a term with records that stands above `target`.
 inline RecordId TermAdvance(QueryNode& node, RecordId target, bool& ok) {
