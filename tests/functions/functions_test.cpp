@@ -54,7 +54,11 @@ Json Catalog() {
          {"records", {{{"words", {"car", "auto"}}}, {{"words", {"water", "soup"}}}}}},
         {{"name", "an"},
          {"kind", "antonyms"},
-         {"records", {{{"words", {"hot"}}, {"opposite", {"cold"}}}}}}}}};
+         {"records", {{{"words", {"hot"}}, {"opposite", {"cold"}}}}}},
+        {{"name", "thb"},
+         {"kind", "thesaurus"},
+         {"charset", "big5"},
+         {"records", {{{"word", "car"}, {"BT", {"soup"}}}}}}}}};
 }
 
 class Functions : public testing::Test {
@@ -194,6 +198,29 @@ TEST_F(Functions, Dictionaries) {
   ExpectIds(cases);
   ExpectError("ST(car, th)", 18539, "ST");
   ExpectError("BT(car, nowhere)", 18584, "nowhere");
+}
+
+// Each function refuses an operand or a column that it cannot search, with the code and the prompt
+// that say which.
+TEST_F(Functions, RefuseWhatTheyCannotSearch) {
+  const struct {
+    const char* query;
+    int code;
+    const char* prompt;
+  } cases[] = {
+      {"BT(car, d)", 18538, "d"},                 // a database that is no dictionary
+      {"BT(car, thb)", 18580, "thb"},             // a dictionary in another charset
+      {"BT(car, nowhere.th)", 18584, "nowhere"},  // the owner's part of the name
+      {"price = BT(10)", 18530, ""},              // numbers have no related words
+      {"BETWEEN[car, taxi]", 18530, "BEYOND/BETWEEN"},
+      {"BT('')", 18531, "FUNCTIONs about DICT"},
+      {"LIKE('')", 18531, "LIKE"},
+      {"EXACT('')", 18531, "EXACT"},
+      {"price = BETWEEN[10, '']", 18531, "BEYOND/BETWEEN"},
+      {"car TO taxi, red", 18526, "car TO taxi"},    // a range of words in a text
+      {"SPELL(c{%,ar ost})", 18572, "c{%,ar ost}"},  // an exception of two words
+  };
+  for (const auto& [query, code, prompt] : cases) ExpectError(query, code, prompt);
 }
 
 // Word retrieval lists the whole hierarchy depth first, each word with its level: a word met
