@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "history/report.h"
@@ -307,6 +309,28 @@ TEST(Exports, AFailedStartCanBeTriedAgain) {
   EXPECT_EQ(YKF_InitRetrieResource(0.25F, other_limits), 1);
   EXPECT_THAT(kvo::SortAgeClasses().factors, ElementsAre(1, 0.5, 0.25, 0.125, 0.0625, 0.03125));
   EXPECT_THAT(kvo::SortAgeClasses().limits, ElementsAre(1, 2, 3, 4, 5));
+}
+
+// The error that the server's setting names is hooked only by a start that succeeds: a failed one
+// leaves the host's own hook, and no hook into a library that may be unloaded next.
+TEST(Exports, AFailedStartKeepsTheErrorHookItFound) {
+  const TestServer server(Catalog());
+  static char trapped[] = "JXR_SERVER_ERR=17400x";
+  static char untrapped[] = "JXR_SERVER_ERR=";
+  static std::vector<int32_t> recorded;
+  recorded.clear();
+  Y_SetErrorHook([](int32_t code, uint32_t) Y_CALLBACK { recorded.push_back(code); });
+  YKF_FreeRetrieResource();
+  putenv(trapped);
+  EXPECT_EQ(YKF_InitRetrieResource(0.5F, nullptr), 0);
+  Y_SetLastError(18500, nullptr, __FILE__, __LINE__);
+  EXPECT_EQ(recorded, (std::vector<int32_t>{17400, 18500}));
+
+  putenv(untrapped);
+  Y_SetErrorHook(nullptr);
+  const uint32_t limits[YKS_AGE_LIMITS] = {1, 2, 3, 4, 5};
+  EXPECT_EQ(YKF_InitRetrieResource(0.5F, limits), 1);
+  EXPECT_EQ(server.Ids("even"), (IdList{2, 4}));
 }
 
 }  // namespace

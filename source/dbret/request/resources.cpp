@@ -39,8 +39,7 @@ void TrapErrorFromEnvironment() {
 }  // namespace
 
 bool EngineStart(float age_factor, const uint32_t* age_limits) {
-  TrapErrorFromEnvironment();
-  if (is_started) return true;
+  if (is_started) return TrapErrorFromEnvironment(), true;
   if (age_limits == nullptr) return Fail(ErrorCode::kBadArgument, "age_limits");
   if (!HistMemInit(false)) return false;
   RelevanceLogTableBuild();
@@ -48,6 +47,8 @@ bool EngineStart(float age_factor, const uint32_t* age_limits) {
                     std::span<const uint32_t, YKS_AGE_LIMITS>(age_limits, YKS_AGE_LIMITS));
   // A server has nobody to answer a dialog about a missing disk.
   Y_SetErrorMode(Y_SetErrorMode(0) | Y_FAIL_CRITICAL_ERRORS);
+  // Last, so that a start that fails leaves the kit's hook as it found it.
+  TrapErrorFromEnvironment();
   is_started = true;
   return true;
 }
