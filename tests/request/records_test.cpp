@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <system_error>
 
 #include "history/report.h"
 #include "order/sort_settings.h"
@@ -309,6 +311,25 @@ TEST(Exports, AFailedStartCanBeTriedAgain) {
   EXPECT_EQ(YKF_InitRetrieResource(0.25F, other_limits), 1);
   EXPECT_THAT(kvo::SortAgeClasses().factors, ElementsAre(1, 0.5, 0.25, 0.125, 0.0625, 0.03125));
   EXPECT_THAT(kvo::SortAgeClasses().limits, ElementsAre(1, 2, 3, 4, 5));
+}
+
+// Every export runs its work guarded: what the standard library throws becomes a failure with a
+// code, never an exception that ends the host's process.
+TEST(Exports, AnExceptionBecomesAFailureWithACode) {
+  const std::vector<std::pair<std::function<bool()>, int32_t>> cases = {
+      {[]() -> bool { throw std::bad_alloc(); }, 17001},
+      {[]() -> bool { throw std::length_error("too long"); }, 17001},
+      {[]() -> bool {
+         throw std::system_error(std::make_error_code(std::errc::device_or_resource_busy));
+       },
+       17496},
+      {[]() -> bool { throw std::bad_function_call(); }, 17496},
+  };
+  for (const auto& [work, code] : cases) {
+    Y_ClearError();
+    EXPECT_FALSE(kvo::Guarded(false, work));
+    EXPECT_EQ(Y_GetLastError(), code);
+  }
 }
 
 // The error that the server's setting names is hooked only by a start that succeeds: a failed one

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -155,7 +156,9 @@ T* OrUnwind(T* allocation) {
   return allocation;
 }
 
-// Runs `work`, and turns running out of memory into `failure` and a last error.
+// Runs `work`, and turns running out of memory into `failure` and a last error. Whatever else
+// the standard library may throw (a lock that the system refuses) fails the same way as an
+// internal error, since an exception must never reach the host.
 template <typename Result, typename Work>
 Result Guarded(Result failure, Work&& work) noexcept {
   try {
@@ -165,6 +168,8 @@ Result Guarded(Result failure, Work&& work) noexcept {
     Fail(ErrorCode::kOutOfMemory);
   } catch (const std::length_error&) {
     Fail(ErrorCode::kOutOfMemory);
+  } catch (const std::exception&) {
+    Fail(ErrorCode::kUnexpected);
   }
   return failure;
 }
