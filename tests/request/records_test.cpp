@@ -292,6 +292,17 @@ TEST(Exports, TheHostHearsOfProgressOrTakesTheIdsItself) {
   EXPECT_EQ(report->hits, 6U);
   EXPECT_THAT(heard, testing::UnorderedElementsAre(Pair(1, 2), Pair(1, 4), Pair(1, 4), Pair(2, 4),
                                                    Pair(2, 6), Pair(2, 8)));
+
+  // A host that will take no more ids stops the search, which fails as interrupted.
+  request.fields.deliver_ids = [](void*, uint32_t, uint32_t, const uint32_t*, uint32_t count)
+                                   Y_CALLBACK {
+                                     heard.emplace_back(0, count);
+                                     return 0;
+                                   };
+  heard.clear();
+  EXPECT_EQ(request.Run(), nullptr);
+  EXPECT_EQ(Y_GetLastError(), YKE_INTERRUPTED);
+  EXPECT_EQ(heard.size(), 1U);
 }
 
 // What a start makes lives on for the process, so once the engine has started, only a bad argument
