@@ -303,6 +303,19 @@ TEST(Exports, TheHostHearsOfProgressOrTakesTheIdsItself) {
   EXPECT_EQ(request.Run(), nullptr);
   EXPECT_EQ(Y_GetLastError(), YKE_INTERRUPTED);
   EXPECT_EQ(heard.size(), 1U);
+
+  // Without a stored result, a source that fails fails the request, after the others' ids.
+  request.fields.deliver_ids = [](void*, uint32_t, uint32_t database, const uint32_t*,
+                                  uint32_t count) Y_CALLBACK {
+    heard.emplace_back(database, count);
+    return 1;
+  };
+  request.names[1] = {"nowhere", ""};
+  heard.clear();
+  EXPECT_EQ(request.Run(), nullptr);
+  EXPECT_EQ(Y_GetLastError(), 18025);
+  EXPECT_EQ(LastPrompt(), "nowhere");
+  EXPECT_THAT(heard, ElementsAre(Pair(1, 2)));
 }
 
 // What a start makes lives on for the process, so once the engine has started, only a bad argument
