@@ -44,6 +44,22 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
 std::string_view TrimSpace(std::string_view text);
+
+// Reading a text from a place on, as the query lexers do. A place at or beyond the end holds zero.
+constexpr char CharOrZero(std::string_view text, size_t at) {
+  return at < text.size() ? text[at] : '\0';
+}
+// The first place from `at` on that holds no ASCII white space.
+constexpr size_t SkipSpaceFrom(std::string_view text, size_t at) {
+  while (IsAsciiSpace(CharOrZero(text, at))) ++at;
+  return at;
+}
+// Moves `at` past `c` and the white space after it, if `c` stands there.
+constexpr bool AcceptAt(std::string_view text, size_t& at, char c) {
+  if (CharOrZero(text, at) != c) return false;
+  at = SkipSpaceFrom(text, at + 1);
+  return true;
+}
 std::string ToLower(std::string_view text, Charset charset);
 std::string ToUpper(std::string_view text, Charset charset);
 

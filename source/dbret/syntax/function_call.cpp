@@ -32,11 +32,6 @@ size_t FindQuote(std::string_view text, size_t at, Charset charset) {
   return at;
 }
 
-size_t SkipSpaceFrom(std::string_view text, size_t at) {
-  while (at < text.size() && IsAsciiSpace(text[at])) ++at;
-  return at;
-}
-
 // Where a quote is most likely missing from a text that has an odd number of them. One that ends
 // in a quote lacks an earlier one: at the start, or where one quoted item runs into the next.
 size_t QuoteMarkPlace(std::string_view text, Charset charset) {

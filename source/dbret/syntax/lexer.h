@@ -50,21 +50,14 @@ struct ParseState {
   Token token;
 
   // Zero at and beyond the end.
-  char Peek(size_t ahead = 0) const { return at + ahead < text.size() ? text[at + ahead] : '\0'; }
+  char Peek(size_t ahead = 0) const { return CharOrZero(text, at + ahead); }
   std::string_view Rest() const { return std::string_view(text).substr(at); }
   std::string_view Between(size_t from, size_t to) const {
     return std::string_view(text).substr(from, to - from);
   }
-  void SkipSpace() {
-    while (IsAsciiSpace(Peek())) ++at;
-  }
+  void SkipSpace() { at = SkipSpaceFrom(text, at); }
   // Moves past `c` and the white space after it, if it is next.
-  bool Accept(char c) {
-    if (Peek() != c) return false;
-    ++at;
-    SkipSpace();
-    return true;
-  }
+  bool Accept(char c) { return AcceptAt(text, at, c); }
 };
 
 // Reads `state.token`. Where an operator is expected, mere white space stands for ADJ.

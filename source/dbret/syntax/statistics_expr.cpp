@@ -29,17 +29,10 @@ struct AggregateParseState {
   AggregateFunction function = AggregateFunction::kNumber;
   std::string_view word{};  // a number, or a function's column
 
-  char Peek() const { return at < text.size() ? text[at] : '\0'; }
-  void SkipSpace() {
-    while (IsAsciiSpace(Peek())) ++at;
-  }
+  char Peek() const { return CharOrZero(text, at); }
+  void SkipSpace() { at = SkipSpaceFrom(text, at); }
   // Moves past `c` and the white space after it, if it is next.
-  bool Accept(char c) {
-    if (Peek() != c) return false;
-    ++at;
-    SkipSpace();
-    return true;
-  }
+  bool Accept(char c) { return AcceptAt(text, at, c); }
   bool Refuse(ErrorCode code) const {
     return Fail(code, AsPrompt(text.substr(token_start), charset));
   }
