@@ -175,6 +175,14 @@ void OperandsConfirm(QueryNode& node, OperatorState& state, bool want_hits, bool
   if (node.eval.is_positional) MeetingOpen(state.meeting, node, state.present);
 }
 
+bool AnyOperandConfirms(QueryNode& node, OperatorState& state, bool want_hits, bool in_position) {
+  OperandsGather(state, node.eval.current);
+  OperandsConfirm(node, state, want_hits, in_position);
+  if (state.present.empty()) return false;
+  if (node.eval.is_positional) MeetingTakeRest(state.meeting);
+  return true;
+}
+
 std::vector<NodeHit>& NodeHitsRenew(QueryNode& node) {
   NodeHitList& list = *node.eval.hits;
   list.record = node.eval.current;

@@ -125,6 +125,11 @@ inline bool OperandConfirm(const QueryNode& node, QueryNode& operand, bool want_
 // Removes from `present` the operands that fail that. A positional node's meeting is then open.
 void OperandsConfirm(QueryNode& node, OperatorState& state, bool want_hits, bool in_position);
 
+// For an operator that any one operand satisfies: gathers and confirms the operands on the node's
+// current record, and false when none is left. A positional node's meeting then takes all their
+// hits.
+bool AnyOperandConfirms(QueryNode& node, OperatorState& state, bool want_hits, bool in_position);
+
 // Whether one of the operands present is every record, and so is everywhere in it.
 bool HasAllRecordsOperand(const QueryNode& node, const OperatorState& state);
 

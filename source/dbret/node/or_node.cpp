@@ -24,10 +24,7 @@ RecordId OrNodeSeek(QueryNode& node, RecordId target, bool& ok) {
 
 bool OrNodeCheck(QueryNode& node, bool want_hits, bool in_position) {
   OperatorState& state = node.state.As<OperatorState>();
-  OperandsGather(state, node.eval.current);
-  OperandsConfirm(node, state, want_hits, in_position);
-  if (state.present.empty()) return false;
-  if (node.eval.is_positional) MeetingTakeRest(state.meeting);
+  if (!AnyOperandConfirms(node, state, want_hits, in_position)) return false;
   return OperatorAccept(node, state, state.present, want_hits, in_position);
 }
 

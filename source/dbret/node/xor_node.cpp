@@ -58,10 +58,7 @@ RecordId XorNodeSeek(QueryNode& node, RecordId target, bool& ok) {
 
 bool XorNodeCheck(QueryNode& node, bool want_hits, bool in_position) {
   OperatorState& state = node.state.As<OperatorState>();
-  OperandsGather(state, node.eval.current);
-  OperandsConfirm(node, state, want_hits, in_position);
-  if (state.present.empty()) return false;
-  if (node.eval.is_positional) MeetingTakeRest(state.meeting);
+  if (!AnyOperandConfirms(node, state, want_hits, in_position)) return false;
   if (state.present.size() > 1 && !XorCheckPositions(node, state)) return false;
   return OperatorAccept(node, state, state.present, want_hits, in_position);
 }
