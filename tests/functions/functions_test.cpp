@@ -61,25 +61,7 @@ Json Catalog() {
          {"records", {{{"word", "car"}, {"BT", {"soup"}}}}}}}}};
 }
 
-class Functions : public testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = new TestServer(Catalog()); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  static void ExpectIds(std::span<const Case> cases, const Json& extra = Json::object()) {
-    ::ExpectIds(*server_, cases, extra);
-  }
-  static void ExpectError(const std::string& query, int code, const std::string& prompt) {
-    ::ExpectError(*server_, query, code, prompt);
-  }
-
-  static TestServer* server_;
-};
-
-TestServer* Functions::server_ = nullptr;
+class Functions : public SharedServerSuite<Catalog> {};
 
 TEST_F(Functions, RecordIds) {
   const Case cases[] = {

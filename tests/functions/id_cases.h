@@ -30,3 +30,24 @@ inline void ExpectError(const TestServer& server, const std::string& query, int 
   EXPECT_EQ(ErrorOf(reply), code) << query;
   EXPECT_EQ(PromptOf(reply), prompt) << query;
 }
+
+// A suite whose tests share one server on the catalog that `catalog` makes: started before the
+// first of them, stopped after the last.
+template <Json (*catalog)()>
+class SharedServerSuite : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new TestServer(catalog()); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  static void ExpectIds(std::span<const Case> cases, const Json& extra = Json::object()) {
+    ::ExpectIds(*server_, cases, extra);
+  }
+  static void ExpectError(const std::string& query, int code, const std::string& prompt) {
+    ::ExpectError(*server_, query, code, prompt);
+  }
+
+  inline static TestServer* server_ = nullptr;
+};

@@ -27,23 +27,7 @@ Json Catalog() {
              {"records", records}}}}};
 }
 
-class Include : public testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = new TestServer(Catalog()); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  static void ExpectIds(std::span<const Case> cases) { ::ExpectIds(*server_, cases); }
-  static void ExpectError(const std::string& query, int code, const std::string& prompt) {
-    ::ExpectError(*server_, query, code, prompt);
-  }
-
-  static TestServer* server_;
-};
-
-TestServer* Include::server_ = nullptr;
+class Include : public SharedServerSuite<Catalog> {};
 
 // "a:b:c": words of at least a (at most 4) words are matched in part, by b percent of them; the
 // list by c percent of its words. A single number is the count of the list's words.
