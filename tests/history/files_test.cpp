@@ -9,11 +9,6 @@ namespace {
 using namespace history_test;
 namespace fs = std::filesystem;
 
-constexpr size_t kHeader = 72;
-constexpr size_t kEntry = 140;
-constexpr size_t kRecord = 188;
-constexpr size_t kIndexRecord = 728;
-
 Json Catalog() {
   return {{"users", {{{"name", "ann"}, {"history", 3}, {"virtual_history", 4}}}},
           {"databases", {Colours("d1", 10), Colours("d2", 7)}}};
@@ -34,12 +29,12 @@ TEST(StoredFiles, HeadStepSectionsAndReportHaveTheirLayout) {
   const fs::path dir = HistoryDir(server);
 
   const Bytes head = ReadBytes(dir / "HEAD");
-  ASSERT_EQ(head.size(), kHeader + kEntry);
+  ASSERT_EQ(head.size(), kHeadHeaderSize + kHeadEntrySize);
   EXPECT_EQ(U32(head, 0), server.user_id());
   EXPECT_EQ(U16(head, 4 + 20), 3);  // the most results kept, within the user's record
   EXPECT_EQ(U16(head, 60), 1);      // entries
   EXPECT_EQ(U16(head, 62), 2);      // the next number
-  const size_t entry = kHeader;
+  const size_t entry = kHeadHeaderSize;
   EXPECT_EQ(U16(head, entry + 0), 1);
   EXPECT_EQ(U16(head, entry + 8), 2);    // records
   EXPECT_EQ(U32(head, entry + 28), 9u);  // 5 odd of 10, 4 of 7
@@ -49,23 +44,23 @@ TEST(StoredFiles, HeadStepSectionsAndReportHaveTheirLayout) {
 
   const Bytes step = ReadBytes(dir / "1.STEP");
   const uint32_t records = U32(head, entry + 12);
-  ASSERT_EQ(step.size(), records + 2 * kRecord);
+  ASSERT_EQ(step.size(), records + 2 * kDatabaseRecordSize);
   for (const uint16_t sequence : {1, 2}) {
-    const size_t record = records + (sequence - 1) * kRecord;
+    const size_t record = records + (sequence - 1) * kDatabaseRecordSize;
     EXPECT_NE(U32(step, record + 0), 0u);
     EXPECT_EQ(U32(step, record + 76), sequence == 1 ? 5u : 4u);
     EXPECT_EQ(U16(step, record + 94), sequence);
 
     // A single word is an index object: its note, then a page table of one word, not yet made.
     const Bytes section = ReadBytes(dir / ("1.SECT_" + std::to_string(U16(step, record + 92))));
-    ASSERT_EQ(section.size(), kRecord + kIndexRecord + 4);
+    ASSERT_EQ(section.size(), kDatabaseRecordSize + kIndexRecordSize + 4);
     EXPECT_EQ(section.substr(0, 76), step.substr(record, 76));
     EXPECT_EQ(U32(section, 8) & (4 | 32), 4u | 32u);
-    EXPECT_EQ(U32(section, 96), kRecord);
-    EXPECT_EQ(U32(section, 100), kRecord + kIndexRecord);
-    EXPECT_EQ(U32(section, kRecord), kIndexRecord);
-    EXPECT_STREQ(section.c_str() + kRecord + 160, "red");
-    EXPECT_EQ(U32(section, kRecord + kIndexRecord), 0u);
+    EXPECT_EQ(U32(section, 96), kDatabaseRecordSize);
+    EXPECT_EQ(U32(section, 100), kDatabaseRecordSize + kIndexRecordSize);
+    EXPECT_EQ(U32(section, kDatabaseRecordSize), kIndexRecordSize);
+    EXPECT_STREQ(section.c_str() + kDatabaseRecordSize + 160, "red");
+    EXPECT_EQ(U32(section, kDatabaseRecordSize + kIndexRecordSize), 0u);
   }
 
   const Bytes list = ReadBytes(dir / "1.LIST");
@@ -90,7 +85,7 @@ TEST(StoredFiles, PlainListHoldsAscendingTriplesAndAnErrorPromptFollowsItsEntry)
   EXPECT_EQ(U32(section, 8) & 4, 0u);
   EXPECT_EQ(U32(section, 76), 6u);
   EXPECT_THAT(TripleIds(section), testing::ElementsAre(1, 3, 5, 6, 7, 9));
-  EXPECT_GE(U32(section, 100), kRecord);
+  EXPECT_GE(U32(section, 100), kDatabaseRecordSize);
   EXPECT_LE(U32(section, 100) + 6 * 12, section.size());
 
   const Bytes list = ReadBytes(dir / "1.LIST");
@@ -231,7 +226,7 @@ TEST(StoredFiles, EntryTellsWhetherSectionsAreWeightedAndMarked) {
     const Json report = server.Search(each.query, each.extra);
     ASSERT_EQ(report["ok"], true) << report.dump();
     const Bytes head = ReadBytes(dir / "HEAD");
-    const size_t entry = kHeader + kEntry * (U16(head, 60) - 1);
+    const size_t entry = kHeadHeaderSize + kHeadEntrySize * (U16(head, 60) - 1);
     ASSERT_EQ(U16(head, entry), report["result"].get<int>());
     EXPECT_EQ(U32(head, entry + 56), each.all_weighted) << each.query << each.extra;
     EXPECT_EQ(U32(head, entry + 60), each.marked) << each.query << each.extra;
@@ -259,7 +254,7 @@ TEST(StoredFiles, IndexObjectPagesAreMadeWhenReadAndDeletedRecordsStayOut) {
   ASSERT_EQ(records.size(), 5u);
   const Bytes section = ReadBytes(dir / "1.SECT_1");
   ASSERT_EQ(U32(section, 8) & 32, 32u);
-  const uint32_t page = U32(section, kRecord + kIndexRecord);
+  const uint32_t page = U32(section, kDatabaseRecordSize + kIndexRecordSize);
   ASSERT_NE(page, 0u);
   EXPECT_EQ(U32(section, 8) & 64, 64u);
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(U32(section, page + 12 * i), 2 * i + 1);
@@ -300,7 +295,7 @@ TEST(StoredFiles, ANewSortVectorTakesTheOtherNamesAndTheEntrySaysWhich) {
   using Entry = std::pair<uint16_t, uint16_t>;  // the vector's files and their names
   const auto pair = [&] {
     const Bytes head = ReadBytes(dir / "HEAD");
-    return Entry{U16(head, kHeader + 72), U16(head, kHeader + 74)};
+    return Entry{U16(head, kHeadHeaderSize + 72), U16(head, kHeadHeaderSize + 74)};
   };
   using Names = std::vector<std::string>;
   using Keys = std::vector<std::string>;

@@ -8,11 +8,19 @@
 #include <iterator>
 #include <string>
 
+#include "support/test_records.h"
 #include "support/test_server.h"
 
 namespace history_test {
 
 using Bytes = std::string;
+
+// The sizes of the stored structures, as their layouts have them: the start of "HEAD", one of its
+// entries, a database's part of a result, and an index object's record.
+constexpr size_t kHeadHeaderSize = 72;
+constexpr size_t kHeadEntrySize = 140;
+constexpr size_t kDatabaseRecordSize = 188;
+constexpr size_t kIndexRecordSize = 728;
 
 inline Bytes ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,14 +62,11 @@ inline std::filesystem::path HistoryDir(const TestServer& server, const std::str
   return std::filesystem::path(server.Must(request).at("path").get<std::string>());
 }
 
-// Record i of a database holds its number, "red" when i is odd, "blue" when even, and "green" when
-// it is a multiple of three.
+// A database of colours whose record i also holds its number.
 inline Json Colours(const std::string& name, int records) {
   Json lines = Json::array();
   for (int i = 1; i <= records; ++i) {
-    std::string body = i % 2 == 1 ? "red" : "blue";
-    if (i % 3 == 0) body += " green";
-    lines.push_back({{"body", body}, {"n", i}});
+    lines.push_back({{"body", ColourWords(i)}, {"n", i}});
   }
   return {{"name", name},
           {"owner", "ann"},

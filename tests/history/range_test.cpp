@@ -9,8 +9,6 @@ using namespace history_test;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kBeyondResult = 18533;
-constexpr size_t kHeader = 72;
-constexpr size_t kEntry = 140;
 constexpr size_t kExhausted = 108;
 constexpr size_t kEvaluated = 116;
 
@@ -31,7 +29,7 @@ IdList At(const TestServer& server, int result, const Json& positions) {
 // A word of a result's entry in "HEAD".
 uint32_t EntryWord(const TestServer& server, int result, size_t offset) {
   const Bytes head = ReadBytes(HistoryDir(server) / "HEAD");
-  for (size_t at = kHeader; at + kEntry <= head.size(); at += kEntry) {
+  for (size_t at = kHeadHeaderSize; at + kHeadEntrySize <= head.size(); at += kHeadEntrySize) {
     if (U16(head, at) == result) return U32(head, at + offset);
   }
   ADD_FAILURE() << "result " << result << " is not listed";

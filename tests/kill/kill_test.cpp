@@ -14,6 +14,7 @@
 
 #include "kill/program.h"
 #include "support/test_home.h"
+#include "support/test_records.h"
 
 namespace {
 
@@ -26,15 +27,13 @@ constexpr int kNoSuchResult = 18518;
 constexpr int kRecords = 12;
 constexpr size_t kHeadSize = 72;
 
-// Record i holds "red" when i is odd, "blue" when even, and "green" when it is a multiple of
-// three; its `n` runs against its id, and its `kind` is one of three.
+// A database of colours whose `n` runs against the id, and whose `kind` is one of three.
 Json Catalog() {
   Json records = Json::array();
   for (int i = 1; i <= kRecords; ++i) {
-    std::string body = i % 2 == 1 ? "red" : "blue";
-    if (i % 3 == 0) body += " green";
-    records.push_back(
-        {{"body", body}, {"n", kRecords + 1 - i}, {"kind", std::string(1, "xyz"[i % 3])}});
+    records.push_back({{"body", ColourWords(i)},
+                       {"n", kRecords + 1 - i},
+                       {"kind", std::string(1, "xyz"[i % 3])}});
   }
   return {{"users", {{{"name", "ann"}, {"history", kKept}, {"virtual_history", kVirtualKept}}}},
           {"databases",

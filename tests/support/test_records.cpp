@@ -13,6 +13,12 @@ Json BodyNumberTagDatabase(const std::string& name, const std::string& owner, Js
           {"records", std::move(records)}};
 }
 
+std::string ColourWords(int record) {
+  std::string body = record % 2 == 1 ? "red" : "blue";
+  if (record % 3 == 0) body += " green";
+  return body;
+}
+
 int Number(std::mt19937& random, int low, int high) {
   return std::uniform_int_distribution<int>(low, high)(random);
 }

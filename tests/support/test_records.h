@@ -13,6 +13,10 @@
 nlohmann::json BodyNumberTagDatabase(const std::string& name, const std::string& owner,
                                      nlohmann::json records);
 
+// The body of record `record` of a database of colours: "red" when its id is odd, "blue" when even,
+// and "green" beside either when the id is a multiple of three.
+std::string ColourWords(int record);
+
 // The words of which random texts are made.
 inline constexpr const char* kRandomWords[] = {"red",  "blue", "green", "gold",
                                                "iron", "wood", "stone", "pine"};
