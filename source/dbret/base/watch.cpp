@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <vector>
+
+#include "base/guards.h"
 
 namespace kvo {
 namespace {
@@ -16,29 +17,30 @@ thread_local bool on_lent_thread = false;
 // The groups that requests have now. More at once than this run the rest on their own threads.
 constexpr size_t kMostLeasedGroups = 64;
 
-struct LeasedGroups {
-  std::mutex mutex;
-  std::array<tagHYTGROUP*, kMostLeasedGroups> groups{};
-};
+constinit std::array<tagHYTGROUP*, kMostLeasedGroups> leased_groups{};
 
-constinit LeasedGroups leased;
+// Made at first use, since the library runs no code when it is loaded.
+tagCRITMUTEX* LeaseMutex() {
+  static const Mutex mutex(OrUnwind(Y_CreateCritMutex()));
+  return mutex.get();
+}
 
 tagHYTGROUP* Lease(tagHYTGROUP* group) {
   if (group == nullptr) return nullptr;
-  const std::lock_guard lock(leased.mutex);
-  if (std::find(leased.groups.begin(), leased.groups.end(), group) != leased.groups.end()) {
+  const MutexLock lock(LeaseMutex());
+  if (std::find(leased_groups.begin(), leased_groups.end(), group) != leased_groups.end()) {
     return nullptr;
   }
-  const auto free = std::find(leased.groups.begin(), leased.groups.end(), nullptr);
-  if (free == leased.groups.end()) return nullptr;
+  const auto free = std::find(leased_groups.begin(), leased_groups.end(), nullptr);
+  if (free == leased_groups.end()) return nullptr;
   *free = group;
   return group;
 }
 
 void GiveBack(tagHYTGROUP* group) {
   if (group == nullptr) return;
-  const std::lock_guard lock(leased.mutex);
-  std::replace(leased.groups.begin(), leased.groups.end(), group,
+  const MutexLock lock(LeaseMutex());
+  std::replace(leased_groups.begin(), leased_groups.end(), group,
                static_cast<tagHYTGROUP*>(nullptr));
 }
 
