@@ -2,29 +2,21 @@
 // the meanings that kvo prints, so that the page and the program say the same.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "explain.h"
+#include "support/file_content.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 // The rows of the page's tables: code and meaning, with "\|" read as "|".
 std::map<int, std::string> PageMeanings() {
   std::map<int, std::string> meanings;
-  const std::string page = ReadFile(KVO_SOURCE_DIR "/docs/errors.md");
+  const std::string page = FileContent(KVO_SOURCE_DIR "/docs/errors.md");
   const std::regex row(R"(^\| (\d{5}) \| (.*) \|$)", std::regex::multiline);
   for (auto match = std::sregex_iterator(page.begin(), page.end(), row);
        match != std::sregex_iterator(); ++match) {
@@ -37,7 +29,7 @@ std::map<int, std::string> PageMeanings() {
 // The codes that a header declares in its enumerations.
 std::vector<int> DeclaredCodes(const std::string& header, const std::string& prefix) {
   std::vector<int> codes;
-  const std::string text = ReadFile(KVO_SOURCE_DIR + std::string("/") + header);
+  const std::string text = FileContent(KVO_SOURCE_DIR + std::string("/") + header);
   const std::regex declared("\\b" + prefix + R"(\w* = (1[78]\d{3})\b)");
   for (auto match = std::sregex_iterator(text.begin(), text.end(), declared);
        match != std::sregex_iterator(); ++match) {

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/file_content.h"
 #include "support/test_server.h"
 
 namespace {
@@ -26,13 +26,6 @@ struct Example {
   bool is_word_query = false;
   std::string expected;  // the "finds", "lists" or "fails" line, with its key
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 std::string Trimmed(std::string text) {
   const size_t begin = text.find_first_not_of(' ');
@@ -84,10 +77,10 @@ std::vector<Example> ReadExamples(const std::string& page) {
 // The sample's catalog, with its records read in, so that TestHome can load it anywhere.
 Json SampleCatalog() {
   const std::string folder = KVO_SOURCE_DIR "/sample/";
-  Json catalog = Json::parse(ReadFile(folder + "catalog.json"));
+  Json catalog = Json::parse(FileContent(folder + "catalog.json"));
   for (Json& database : catalog["databases"]) {
     Json records = Json::array();
-    std::stringstream lines(ReadFile(folder + database["records"].get<std::string>()));
+    std::stringstream lines(FileContent(folder + database["records"].get<std::string>()));
     for (std::string line; std::getline(lines, line);) {
       if (!line.empty()) records.push_back(Json::parse(line));
     }
@@ -143,7 +136,7 @@ std::string Outcome(const TestServer& server, const Example& example) {
 
 TEST(QueryLanguage, EveryExampleOfThePageHolds) {
   const std::vector<Example> examples =
-      ReadExamples(ReadFile(KVO_SOURCE_DIR "/docs/query-language.md"));
+      ReadExamples(FileContent(KVO_SOURCE_DIR "/docs/query-language.md"));
   ASSERT_GT(examples.size(), 50u);
   const Json catalog = SampleCatalog();
   auto server = std::make_unique<TestServer>(catalog);

@@ -15,6 +15,7 @@
 
 #include "faults/news_catalog.h"
 #include "faults/seams.h"
+#include "support/file_content.h"
 
 namespace fs = std::filesystem;
 
@@ -106,8 +107,7 @@ class DamagedFiles : public ::testing::Test {
     StoreResult(incremental);
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(HistoryDirectory())) {
-      std::ifstream file(entry.path(), std::ios::binary);
-      files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(file), {});
+      files[entry.path().filename().string()] = FileContent(entry.path());
     }
     return files;
   }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/file_content.h"
 #include "support/test_records.h"
 #include "support/test_server.h"
 
@@ -22,10 +22,7 @@ constexpr size_t kHeadEntrySize = 140;
 constexpr size_t kDatabaseRecordSize = 188;
 constexpr size_t kIndexRecordSize = 728;
 
-inline Bytes ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+inline Bytes ReadBytes(const std::filesystem::path& path) { return FileContent(path); }
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

@@ -1,10 +1,10 @@
 #include <atomic>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include "kernel/loaded_home.h"
+#include "support/file_content.h"
 
 namespace {
 
@@ -17,9 +17,7 @@ const char* const kColumns = R"([{'name': 'v', 'type': 'text'}, {'name': 'n', 't
 Files FilesOf(const TestHome& home) {
   Files files;
   for (const fs::directory_entry& entry : fs::directory_iterator(home.path())) {
-    std::ostringstream content;
-    content << std::ifstream(entry.path(), std::ios::binary).rdbuf();
-    files[entry.path()] = content.str();
+    files[entry.path()] = FileContent(entry.path());
   }
   return files;
 }

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/file_content.h"
+
 namespace kill_test {
 namespace {
 
@@ -28,12 +30,6 @@ void SetKillPoint(long long kill_at) {
 #endif
 }
 
-std::string FileText(const fs::path& path) {
-  std::stringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 Ending RunBatch(const fs::path& home, const fs::path& scratch, const std::vector<Json>& requests,
@@ -53,13 +49,13 @@ Ending RunBatch(const fs::path& home, const fs::path& scratch, const std::vector
   SetKillPoint(0);
 
   Ending run;
-  run.errors = FileText(errors);
+  run.errors = FileContent(errors);
   run.was_killed = run.errors.find(kKillMark) != std::string::npos;
   if (status != 0 && !run.was_killed) {
     throw std::runtime_error("the program failed with status " + std::to_string(status) + ": " +
                              run.errors);
   }
-  std::istringstream replies(FileText(out));
+  std::istringstream replies(FileContent(out));
   for (std::string line; std::getline(replies, line);) {
     // A line cut by the kill was never read by anyone.
     Json reply = Json::parse(line, nullptr, /*allow_exceptions=*/false);
