@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_server.h"
+#include "node/texts_catalog.h"
 
 namespace {
 
@@ -21,26 +21,13 @@ const std::vector<std::string> kTexts = {
     "ka ke",       // 8: two words
 };
 
-Json Catalog() {
-  Json lines = Json::array();
-  uint32_t n = 1;
-  for (const std::string& text : kTexts) lines.push_back({{"body", text}, {"n", n++}});
-  return {{"databases",
-           {{{"name", "d"},
-             {"default_column", "body"},
-             {"columns",
-              {{{"name", "body"}, {"type", "text"}, {"positions", 7}},
-               {{"name", "n"}, {"type", "int32"}}}},
-             {"records", lines}}}}};
-}
-
 // With only the best record wanted, a level of the LIKE that has given one record has given enough:
 // 8 is the first with two words, 7 one too many, so from 6 on all three words are needed; 6 has
 // them, so from then on in one sentence, which 5 and 4 lack. After the records of that level, 3,
 // the node has nothing more to give to the best record and says so: a pass over windows of two ids
 // that could go on for eight records ends with the window of 3.
 TEST(LikeAdaptive, RaiseTheThresholdAsTheBestRecordsAreFound) {
-  const TestServer server(Catalog());
+  const TestServer server(TextsCatalog(kTexts));
   const Json sorted = {{"sort", "RELEVANCE"}, {"top", 1}, {"incremental", 1}};
   const char* query = "LIKE(ka ke mo, 2)";
 

@@ -5,22 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/test_server.h"
+#include "node/texts_catalog.h"
 
 namespace {
-
-Json TextsCatalog(const std::vector<std::string>& texts, int positions = 7) {
-  Json lines = Json::array();
-  uint32_t n = 1;
-  for (const std::string& text : texts) lines.push_back({{"body", text}, {"n", n++}});
-  return {{"databases",
-           {{{"name", "d"},
-             {"default_column", "body"},
-             {"columns",
-              {{{"name", "body"}, {"type", "text"}, {"positions", positions}},
-               {{"name", "n"}, {"type", "int32"}}}},
-             {"records", lines}}}}};
-}
 
 struct Case {
   const char* query;
