@@ -13,8 +13,9 @@
 
 namespace kvo {
 
-// Small enough for a batch's ids and values to stay in the processor's first cache.
-inline constexpr size_t kBatchRecords = 1024;
+// Small enough for a batch's ids and values to stay in the processor's first cache, and for the
+// time limit and the host's interrupt to be looked at every so many records of a long pass.
+inline constexpr size_t kBatchRecords = 256;
 
 struct RecordBatch {
   uint32_t index = 0;  // of its first record in the section
