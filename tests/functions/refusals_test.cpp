@@ -34,12 +34,18 @@ TEST(Refusals, WhatAColumnCannotBeAsked) {
       {"RANGE[10, many]", 18531, "RANGE[10, many]"},
       {"DOCID = x", 18528, "x"},
       {"DOCID = 3,x", 18528, "3,x"},
+      {"DOCID > x", 18528, "x"},
+      {"DOCID <= 2x", 18528, "2x"},
   };
   for (const auto& [query, code, prompt] : cases) {
     const Json reply = server.Search(query);
     EXPECT_EQ(ErrorOf(reply), code) << query << " " << reply;
     EXPECT_EQ(PromptOf(reply), prompt) << query;
   }
+  // A binary column is searched only by its stored values, also when the request names it.
+  const Json reply = server.Search("x", {{"columns", "blob"}});
+  EXPECT_EQ(ErrorOf(reply), 18047);
+  EXPECT_EQ(PromptOf(reply), "blob");
 }
 
 }  // namespace
