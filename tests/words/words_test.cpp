@@ -175,4 +175,23 @@ TEST(Words, ListMarkedFormsAfterTheirPlainWord) {
   }
 }
 
+// A word list is not an answer that the cache keeps for its request, whether it runs or not, and
+// whether the query names a column, a view's filter or a dictionary.
+TEST(Words, AreNeverKeptAsTheAnswerToTheirRequest) {
+  constexpr int kNotKept = 65535;
+  const TestServer server(ShelfCatalog());
+  const Json requests[] = {{{"query", "body = a%"}},
+                           {{"query", "tag = %"}, {"database", "late"}},
+                           {{"query", "f%"}, {"database", "terms"}}};
+  for (const bool cache : {false, true}) {
+    if (cache) server.Must({{"op", "cache_start"}, {"megabytes", 128}});
+    for (Json request : requests) {
+      request["op"] = "words";
+      if (!request.contains("database")) request["database"] = "shelf";
+      EXPECT_EQ(server.Must(request).at("cache_state"), kNotKept) << request << " " << cache;
+    }
+  }
+  server.Must({{"op", "cache_shut"}});
+}
+
 }  // namespace

@@ -185,6 +185,8 @@ Report RetrieveDBWordsWork(const tagYKS_RetrieveDBWord& request) {
   if (!(GatherWords(plan, *source, list) || list.is_full) || !WordListWrite(list)) return nullptr;
 
   Report report = ReportAllocate(1);
+  // A word list is never kept in the cache as the answer to its request.
+  report->cache_state = YKS_REPORT_NOT_CACHED;
   if (!HistResultCommit(*history, *report, 1, kUnlimited)) return nullptr;
   ScopeExit discard([&] { HistResultDiscard(request.user, report->result); });
   ReportDatabaseEntry& entry = ReportEntries(*report).front();
