@@ -1,9 +1,10 @@
 #include "records.h"
 
 #include <algorithm>
-#include <new>
 #include <numeric>
 #include <span>
+
+#include "refusal.h"
 
 namespace host {
 namespace {
@@ -41,13 +42,8 @@ bool IsBinary(const ResultFetchColumn& column) {
 }
 
 int Y_CALLBACK CollectRecord(void* records, const ResultFetchRecord* record) {
-  try {
-    static_cast<std::vector<Record>*>(records)->push_back(Copy(*record));
-    return 1;
-  } catch (const std::bad_alloc&) {
-    Y_SetLastError(Y_ERROR_MEMORY, nullptr, __FILE__, __LINE__);
-    return 0;
-  }
+  return CallbackOutcome(
+      [&] { static_cast<std::vector<Record>*>(records)->push_back(Copy(*record)); });
 }
 
 std::string DatabaseName(const Record& record) {

@@ -10,4 +10,9 @@ Refusal LastRefusal() {
   return {Y_GetLastError(), std::string(prompt, length)};
 }
 
+int FailForMemory() {
+  Y_SetLastError(Y_ERROR_MEMORY, nullptr, __FILE__, __LINE__);
+  return 0;
+}
+
 }  // namespace host

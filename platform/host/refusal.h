@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace host {
@@ -20,6 +21,21 @@ template <typename Answer>
 Answer OrRefuse(Answer answer) {
   if (!answer) throw LastRefusal();
   return answer;
+}
+
+// Makes running out of memory the calling thread's last error, and answers 0.
+int FailForMemory();
+
+// For a callback of the engine's, which no exception may leave: runs `work` and answers 1, or 0
+// with the thread's last error saying why when memory ran out.
+template <typename Work>
+int CallbackOutcome(Work&& work) {
+  try {
+    work();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return FailForMemory();
+  }
 }
 
 }  // namespace host

@@ -23,14 +23,10 @@ struct KeyPages {
 
 int Y_CALLBACK CollectPage(void* argument, const tagYKS_RETSortPage* page) {
   auto& pages = *static_cast<KeyPages*>(argument);
-  try {
+  return CallbackOutcome([&] {
     pages.rows.append(reinterpret_cast<const char*>(page->records), page->bytes);
     pages.key_count = page->key_count;
-    return 1;
-  } catch (const std::bad_alloc&) {
-    Y_SetLastError(Y_ERROR_MEMORY, nullptr, __FILE__, __LINE__);
-    return 0;
-  }
+  });
 }
 
 // String keys do not say what character set they are in: that of the first source that had hits.

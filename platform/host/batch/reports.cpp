@@ -159,12 +159,7 @@ struct DeliveredIds {
 int Y_CALLBACK CollectIds(void* argument, uint32_t, uint32_t, const uint32_t* ids, uint32_t count) {
   auto& delivered = *static_cast<DeliveredIds*>(argument);
   const std::lock_guard lock(delivered.mutex);
-  try {
-    delivered.ids.insert(delivered.ids.end(), ids, ids + count);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  return CallbackOutcome([&] { delivered.ids.insert(delivered.ids.end(), ids, ids + count); });
 }
 
 // One value a line, as the engine wants them.
