@@ -172,12 +172,7 @@ TEST(Crash, AFailedSectionWriteFailsTheRequest) {
 }
 
 IdList FirstIds(const TestServer& server, int result, int count) {
-  const Json reply =
-      server.Call({{"op", "fetch"}, {"result", result}, {"first", 1}, {"count", count}});
-  if (reply["ok"] != true) return {static_cast<uint32_t>(ErrorOf(reply))};
-  IdList ids;
-  for (const Json& record : reply["records"]) ids.push_back(record["id"]);
-  return ids;
+  return FetchedIdsOr(server, {{"result", result}, {"first", 1}, {"count", count}});
 }
 
 // A request that changes a stored result, by sorting it or by reading it further than it was

@@ -72,6 +72,17 @@ inline Json Colours(const std::string& name, int records) {
           {"records", lines}};
 }
 
+// The ids of the records that a fetch request delivers, in that order, or its error code as the
+// only element.
+inline IdList FetchedIdsOr(const TestServer& server, Json fetch) {
+  fetch["op"] = "fetch";
+  const Json reply = server.Call(fetch);
+  if (reply["ok"] != true) return {static_cast<uint32_t>(ErrorOf(reply))};
+  IdList ids;
+  for (const Json& record : reply["records"]) ids.push_back(record["id"]);
+  return ids;
+}
+
 // The ids of a result in delivered order, or its error code as the only element.
 inline IdList IdsOr(const TestServer& server, int number, const std::string& user = "") {
   Json check = {{"op", "check"}, {"result", number}};

@@ -19,11 +19,7 @@ Json Catalog() {
 
 // The ids at the positions, or the error code as the only element.
 IdList At(const TestServer& server, int result, const Json& positions) {
-  const Json reply = server.Call({{"op", "fetch"}, {"result", result}, {"positions", positions}});
-  if (reply["ok"] != true) return {static_cast<uint32_t>(ErrorOf(reply))};
-  IdList ids;
-  for (const Json& record : reply["records"]) ids.push_back(record["id"]);
-  return ids;
+  return FetchedIdsOr(server, {{"result", result}, {"positions", positions}});
 }
 
 // A word of a result's entry in "HEAD".
