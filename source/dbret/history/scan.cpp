@@ -10,16 +10,6 @@ namespace {
 constexpr size_t kLiveWordsPerCall = 2048;
 constexpr size_t kIdsPerDelivery = 5460;
 
-// A record without a weight in the column keeps its score.
-float HistRecordReweight(RecordScan& scan, RecordId record, float score) {
-  const ErrorLock lock;
-  const tagYKS_DATAWeight* pair = CacheWeightRead(scan.record_weights.get(), *scan.data, record);
-  if (pair == nullptr) return score;
-  const auto column = static_cast<uint32_t>(std::max(scan.hits.weight_column, 0));
-  while (pair->column != column && pair->column != 0) ++pair;
-  return pair->column == column && pair->weight > 0 ? score / pair->weight : score;
-}
-
 }  // namespace
 
 bool RecordScanIsLive(RecordScan& scan, RecordId record) {
@@ -49,15 +39,14 @@ bool RecordScanPoll(RecordScan& scan) {
   return false;
 }
 
-bool RecordScanCollect(RecordScan& scan, RecordId record, float floor) {
-  if (scan.skips_deleted && !RecordScanIsLive(scan, record)) return false;
-  DocHitsState& hits = scan.hits;
-  const bool is_final = hits.weight_column == 0;
-  if (!DocHitsCollect(hits, is_final ? floor : -1)) return false;
-  if (!hits.has_scores) return true;
-  scan.weight = is_final ? hits.score : HistRecordReweight(scan, record, hits.score);
-  scan.highest_weight = std::max(scan.highest_weight, scan.weight);
-  return true;
+// A record without a weight in the column keeps its score.
+float RecordScanReweight(RecordScan& scan, RecordId record, float score) {
+  const ErrorLock lock;
+  const tagYKS_DATAWeight* pair = CacheWeightRead(scan.record_weights.get(), *scan.data, record);
+  if (pair == nullptr) return score;
+  const auto column = static_cast<uint32_t>(std::max(scan.hits.weight_column, 0));
+  while (pair->column != column && pair->column != 0) ++pair;
+  return pair->column == column && pair->weight > 0 ? score / pair->weight : score;
 }
 
 uint32_t RecordScanEncode(RecordScan& scan, std::vector<uint16_t>& values) {

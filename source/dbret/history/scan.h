@@ -1,6 +1,7 @@
 // What every form of section does with the records that a query's top node comes to.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <vector>
@@ -50,10 +51,22 @@ inline bool RecordScanGoesOn(RecordScan& scan, uint32_t& seen) {
 }
 inline bool RecordScanGoesOn(RecordScan& scan) { return RecordScanGoesOn(scan, scan.seen); }
 
-bool RecordScanCollect(RecordScan& scan, RecordId record, float floor);
-
 // Whether a record is live, where the scan skips deleted records.
 bool RecordScanIsLive(RecordScan& scan, RecordId record);
+// Divides a score by the record's weight in the column whose division was deferred.
+float RecordScanReweight(RecordScan& scan, RecordId record, float score);
+
+// Inline, since it is asked of every record that the top node comes to.
+inline bool RecordScanCollect(RecordScan& scan, RecordId record, float floor) {
+  if (scan.skips_deleted && !RecordScanIsLive(scan, record)) return false;
+  DocHitsState& hits = scan.hits;
+  const bool is_final = hits.weight_column == 0;
+  if (!DocHitsCollect(hits, is_final ? floor : -1)) return false;
+  if (!hits.has_scores) return true;
+  scan.weight = is_final ? hits.score : RecordScanReweight(scan, record, hits.score);
+  scan.highest_weight = std::max(scan.highest_weight, scan.weight);
+  return true;
+}
 
 // Whether the top node's record belongs in the result. `floor` is as for DocHitsCollect.
 inline bool RecordScanAccepts(RecordScan& scan, RecordId record, float floor = -1) {
