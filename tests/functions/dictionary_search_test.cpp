@@ -33,6 +33,9 @@ Json Catalog() {
       {{"body", "red fire"}, {"name", "carpet"}},        // 3
       {{"body", "red. car"}, {"name", "ｃａｒｐｅｔ"}},  // 4
       {{"body", "fire. engine"}, {"name", "cab"}},       // 5
+      {{"body", "x"}, {"name", "ｃａ"}},                 // 6
+      {{"body", "y"}, {"name", "ｃｒ"}},                 // 7
+      {{"body", "z"}, {"name", "ｃａｂ"}},               // 8
   };
   return {{"config", {{"synonyms", "sy"}, {"thesaurus", "th"}, {"antonyms", "an"}}},
           {"databases",
@@ -69,13 +72,16 @@ TEST(DictionarySearch, LikeOfEachSynonymOfTheWholeText) {
   ExpectIds(server, cases);
 }
 
-// A pattern over whole values takes the variants of the text before its wildcard as whole values.
+// A prefix of whole values takes the variants of its text as whole values. A pattern that asks for
+// characters after its text has no such variants: "ｃａ" is two characters, not three.
 TEST(DictionarySearch, PatternOfAStringColumnWithTheOtherWidth) {
   const TestServer server(Catalog());
   const Case cases[] = {
-      {"d", "name = car%", kNone, {1, 3}},    {"d", "name = car%", kWidth, {1, 2, 3}},
-      {"d", "name = ｃａｒ%", kNone, {2, 4}}, {"d", "name = ｃａｒ%", kWidth, {1, 2, 4}},
-      {"d", "name = cab%", kWidth, {5}},
+      {"d", "name = car%", kNone, {1, 3}},       {"d", "name = car%", kWidth, {1, 2, 3}},
+      {"d", "name = ｃａｒ%", kNone, {2, 4}},    {"d", "name = ｃａｒ%", kWidth, {1, 2, 4}},
+      {"d", "name = cab%", kWidth, {5, 8}},      {"d", "name = ｃａｂ%", kWidth, {5, 8}},
+      {"d", "name = ca?", kWidth, {1, 5}},       {"d", "name = c?r", kWidth, {1}},
+      {"d", "name = ca%", kWidth, {1, 3, 5, 6}},
   };
   ExpectIds(server, cases);
 }

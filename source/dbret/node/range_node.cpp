@@ -158,15 +158,32 @@ bool BecomeRange(QueryNode& node, RangeBitmap&& wanted) {
   return true;
 }
 
-// The variants of a pattern are those of its text without the wildcards.
+// The text of a pattern that is a text followed by '%' alone; empty for any other.
+std::string PrefixText(std::string_view pattern, Charset charset) {
+  std::string text;
+  bool is_prefix = true;
+  bool follows_wildcard = false;
+  ForEachOperandChar(pattern, charset, [&](std::string_view character, bool is_escaped) {
+    if (IsAsciiControl(character.front())) return;
+    if (!is_escaped && IsWildcard(character.front())) {
+      is_prefix = is_prefix && character.front() == '%';
+      follows_wildcard = true;
+    } else {
+      is_prefix = is_prefix && !follows_wildcard;
+      text += character;
+    }
+  });
+  return is_prefix ? text : std::string();
+}
+
+// The variants of a prefix are those of its text, as whole values: each matches the prefix followed
+// by nothing. A pattern with a '?', or with text after a wildcard, has no such variants, since a
+// value that is a variant of its text alone would not match it.
 bool AddStemVariants(const QueryNode& node, std::string_view pattern,
                      std::vector<std::string>& words) {
   const SearchContext& search = node.eval.root->search;
   if (search.plan.request.variants == 0 || !IsStringType(node.eval.column->dict.type)) return true;
-  std::string stem;
-  ForEachOperandChar(pattern, search.database.charset, [&](std::string_view character, bool) {
-    if (!IsWildcard(character.front()) && !IsAsciiControl(character.front())) stem += character;
-  });
+  const std::string stem = PrefixText(pattern, search.database.charset);
   if (stem.empty()) return true;
   QueryNode& term = QueryNodeCloneForWord(node, stem);
   term.eval.variants_tried = 0;
