@@ -76,6 +76,15 @@ struct Step {
   bool squeezed = false;  // for kIdle: the budget runs out for the call, and comes back after it
 };
 
+// The step's request, which names the result that it works on among `results`, the run's so far.
+Json RequestOf(const Step& step, const std::vector<Json>& results) {
+  Json request = step.request;
+  if (step.kind == Step::Kind::kOnResult) {
+    request["result"] = results.empty() ? Json(0) : results[step.result % results.size()];
+  }
+  return request;
+}
+
 std::vector<Step> RandomRun(uint32_t seed, size_t count, bool restarts) {
   std::mt19937 random(seed);
   std::vector<Step> steps;
@@ -166,10 +175,7 @@ std::vector<Json> Replies(uint32_t seed, const std::vector<Step>& steps, Setting
   std::vector<Json> results;
   for (const Step& step : steps) {
     now += step.seconds;
-    Json request = step.request;
-    if (step.kind == Step::Kind::kOnResult) {
-      request["result"] = results.empty() ? Json(0) : results[step.result % results.size()];
-    }
+    Json request = RequestOf(step, results);
     if (step.kind == Step::Kind::kRestartCache) {
       if (settings.cache) server.Must(request);
       start_cache();
@@ -274,10 +280,7 @@ std::vector<Json> RunLane(const TestServer& server, const Lane& lane,
   std::map<uint32_t, size_t> made_as;  // a result number, and which of the thread's results it is
   for (const Step& step : steps) {
     now += step.seconds;
-    Json request = step.request;
-    if (step.kind == Step::Kind::kOnResult) {
-      request["result"] = results.empty() ? Json(0) : results[step.result % results.size()];
-    }
+    Json request = RequestOf(step, results);
     if (cache && step.squeezed) {
       SqueezedIdle(server);
       replies.emplace_back();
