@@ -182,8 +182,13 @@ TEST(History, TheMemoryBackEndStopsWhileHandlesUseIt) {
   const auto fewest = [&] {
     return std::min({openings[0].load(), openings[1].load(), openings[2].load()});
   };
-  for (int round = 0; round < 200 || (fewest() < 100 && round < 1000000); ++round) {
+  const auto all = [&] { return openings[0] + openings[1] + openings[2]; };
+  // Each round lets some opening through while the back-end runs, however the threads are served.
+  for (int round = 0; round < 200 || fewest() < 100; ++round) {
+    ASSERT_LT(round, 1000000);
     ASSERT_TRUE(kvo::HistMemInit(true));
+    const int before = all();
+    for (int wait = 0; wait < 10000 && all() == before; ++wait) std::this_thread::yield();
     kvo::HistMemFree();
   }
   is_done = true;

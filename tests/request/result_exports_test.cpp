@@ -61,7 +61,8 @@ TEST(ResultExports, HistoriesLieUnderTheBaseDirectoryByUser) {
                         YKF_GetRetievalHistDir(path, 1234, 1) == 1 && fs::is_directory(path) &&
                         YKF_GetRetievalHistDir(nullptr, 1, 0) == 0 && Y_GetLastError() == 17496;
     std::cerr << refusals[0] << ' ' << refusals[1] << ' ' << refusals[2] << ' ' << refusals[3]
-              << ' ' << is_set << ' ' << std::string(path).substr(longest.string().size());
+              << ' ' << is_set << ' '
+              << fs::path(std::string(path).substr(longest.string().size())).generic_string();
     std::exit(0);
   };
   EXPECT_EXIT(check(), testing::ExitedWithCode(0), "^17420 17420 17420 17419 1 /HIST/210/1234/$");
