@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "cache/md5.h"
+#include "base/md5.h"
 #include "compile/search_context.h"
 
 namespace kvo {

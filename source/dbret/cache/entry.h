@@ -8,7 +8,7 @@
 
 #include "base/avl_tree.h"
 #include "base/guards.h"
-#include "cache/md5.h"
+#include "base/md5.h"
 #include "store/budget.h"
 #include "store/file_ops.h"
 

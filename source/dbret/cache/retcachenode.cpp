@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "cache/sections.h"
-#include "cache/signature.h"
+#include "compile/signature.h"
 #include "node/node_types.h"
 #include "store/cache_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "cache/digest.h"
 #include "cache/entry.h"
-#include "cache/signature.h"
+#include "compile/signature.h"
 #include "store/retcachefs.h"
 
 namespace kvo {

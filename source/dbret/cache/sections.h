@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cache/md5.h"
+#include "base/md5.h"
 #include "compile/root_context.h"
 #include "history/stored.h"
 #include "store/file.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "cache/cache.h"
-#include "cache/signature.h"
 #include "compile/columns.h"
 #include "compile/operand_text.h"
 #include "compile/prepare.h"
+#include "compile/signature.h"
 #include "syntax/parser.h"
 
 namespace kvo {

@@ -4,7 +4,6 @@
 
 #include "compile/prepare.h"
 #include "node/node_types.h"
-#include "node/restrictions.h"
 
 namespace kvo {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/guards.h"
+#include "compile/heaps.h"
+#include "compile/hits.h"
 #include "compile/search_context.h"
-#include "node/heaps.h"
-#include "node/hits.h"
 
 namespace kvo {
 

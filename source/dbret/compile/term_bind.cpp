@@ -1,7 +1,7 @@
 #include "compile/term_bind.h"
 
 #include "compile/operand_text.h"
-#include "node/restrictions.h"
+#include "compile/unit_kinds.h"
 
 namespace kvo {
 namespace {

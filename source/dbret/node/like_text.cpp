@@ -6,6 +6,7 @@
 #include "compile/operand_text.h"
 #include "compile/prepare.h"
 #include "node/like_node.h"
+#include "node/node_types.h"
 #include "node/restrictions.h"
 
 namespace kvo {

@@ -10,6 +10,14 @@
 
 namespace kvo {
 
+// ---- What every init shares ----
+
+// Fits the restrictions of a node, which has its type and column, to the index's unit kind, and
+// sets `unit_kind`, `is_positional` and `attributes`. What the index cannot serve fails, or is
+// dropped when the request is lenient. A node whose column entries cannot hold gets `is_empty`.
+// It may be called again.
+bool NodePosUnitCheck(QueryNode& node, uint8_t unit_kind);
+
 // ---- One index word ----
 
 // Looks up the node's search text as it stands.

@@ -6,6 +6,7 @@
 
 #include "compile/prepare.h"
 #include "node/attributes.h"
+#include "node/node_types.h"
 
 namespace kvo {
 namespace {

@@ -1,20 +1,10 @@
 // What a node's modifiers come to on the index of its column.
 #pragma once
 
+#include "compile/unit_kinds.h"
 #include "node/node.h"
 
 namespace kvo {
-
-// What the position units of an index hold. A kind that is not known holds nothing.
-constexpr bool KindHasWidePositions(uint8_t kind) { return kind == 11 || kind == 12; }
-constexpr bool KindHasPositions(uint8_t kind) {
-  return (kind >= 1 && kind <= 8) || KindHasWidePositions(kind);
-}
-constexpr bool KindHasSegments(uint8_t kind) { return kind >= 5 && kind <= 8; }
-constexpr bool KindHasSentences(uint8_t kind) {
-  return kind == 3 || kind == 4 || kind == 7 || kind == 8;
-}
-constexpr bool KindHasAttributes(uint8_t kind) { return KindHasPositions(kind) && kind % 2 == 0; }
 
 inline bool Admits(const Restriction& restriction, int64_t value) {
   return !restriction.is_set || Holds<int64_t>(value, restriction.relation, restriction.value);
@@ -25,12 +15,6 @@ inline bool Admits(const Restriction& restriction, int64_t value) {
 inline bool AsksForOneSegment(const Restrictions& asked) {
   return asked.segment.is_set && !asked.skips_title && asked.segment.relation != Relation::kEqual;
 }
-
-// Fits the restrictions of a node, which has its type and column, to the index's unit kind, and
-// sets `unit_kind`, `is_positional` and `attributes`. What the index cannot serve fails, or is
-// dropped when the request is lenient. A node whose column entries cannot hold gets `is_empty`.
-// It may be called again.
-bool NodePosUnitCheck(QueryNode& node, uint8_t unit_kind);
 
 // Whether a hit on the node's current record passes the node's column entries, if it has any. An
 // error is recorded in the root and refuses the hit.

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "node/hits.h"
+#include "compile/hits.h"
 
 namespace kvo {
 

@@ -1,4 +1,4 @@
-#include "cache/signature.h"
+#include "compile/signature.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "cache/md5.h"
+#include "base/md5.h"
 #include "compile/root_context.h"
 
 namespace kvo {
