@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include "base/error.h"
 
@@ -35,15 +34,6 @@ inline bool TempFileDelete(TempFile& file) {
 
 inline bool TempFileRename(TempFile& file, const std::string& path) {
   return TempFileForgetIf(file, Y_RenameFile(file.path, path.c_str()));
-}
-
-// Moves a file of `directory` out of the way, under a temporary name.
-inline bool TempFileTakeOver(TempFile& file, const std::string& directory,
-                             const std::string& path) {
-  TempFile name;
-  if (!TempFileMake(name, directory) || !Y_RenameFile(path.c_str(), name.path)) return false;
-  std::swap(file.path, name.path);
-  return true;
 }
 
 }  // namespace kvo
