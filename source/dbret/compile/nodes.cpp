@@ -3,7 +3,7 @@
 #include <new>
 
 #include "compile/prepare.h"
-#include "node/node_types.h"
+#include "node/node_inits.h"
 
 namespace kvo {
 namespace {

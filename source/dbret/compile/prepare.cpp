@@ -2,7 +2,7 @@
 
 #include "compile/column_expansion.h"
 #include "compile/term_bind.h"
-#include "node/node_types.h"
+#include "node/node_inits.h"
 
 namespace kvo {
 namespace {

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "compile/prepare.h"
+#include "node/node_types.h"
 #include "node/restrictions.h"
 
 namespace kvo {

@@ -5,6 +5,7 @@
 
 #include "base/relation.h"
 #include "compile/prepare.h"
+#include "node/node_types.h"
 #include "node/restrictions.h"
 #include "node/term_node.h"
 

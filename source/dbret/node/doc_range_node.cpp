@@ -4,6 +4,7 @@
 
 #include "compile/operand_text.h"
 #include "compile/prepare.h"
+#include "node/node_types.h"
 #include "node/operands.h"
 
 namespace kvo {

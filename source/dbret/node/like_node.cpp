@@ -3,6 +3,8 @@
 
 #include <numeric>
 
+#include "node/node_types.h"
+
 namespace kvo {
 namespace {
 

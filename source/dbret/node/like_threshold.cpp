@@ -1,6 +1,7 @@
 // Settles how much of its words a LIKE asks for, and how close together.
 #include "compile/prepare.h"
 #include "node/like_node.h"
+#include "node/node_types.h"
 
 namespace kvo {
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compile/prepare.h"
+#include "node/node_types.h"
 #include "node/operands.h"
 
 namespace kvo {

@@ -1,6 +1,7 @@
 // NOT: the records of the first operand that none of the others has. A positional one gives up a
 // record only where another operand gets in the way of one of the first's hits, but then whole.
 #include "compile/prepare.h"
+#include "node/node_types.h"
 #include "node/operands.h"
 
 namespace kvo {

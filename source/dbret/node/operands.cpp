@@ -1,7 +1,7 @@
 #include "node/operands.h"
 
 #include "compile/prepare.h"
-#include "node/node_types.h"
+#include "node/node_inits.h"
 #include "node/restrictions.h"
 
 namespace kvo {

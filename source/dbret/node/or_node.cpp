@@ -1,4 +1,5 @@
 // OR: the records that any operand has.
+#include "node/node_types.h"
 #include "node/operands.h"
 
 namespace kvo {

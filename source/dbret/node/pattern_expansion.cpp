@@ -4,7 +4,7 @@
 
 #include "compile/operand_text.h"
 #include "compile/prepare.h"
-#include "node/node_types.h"
+#include "node/node_inits.h"
 #include "node/term_list.h"
 #include "node/word_forms.h"
 

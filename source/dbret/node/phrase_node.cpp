@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compile/prepare.h"
+#include "node/node_types.h"
 #include "node/operands.h"
 #include "node/restrictions.h"
 #include "node/sequence.h"

@@ -1,5 +1,6 @@
 // PRE, ADJ and EQU: the records in which one hit of each operand follows that of the one before.
 #include "node/and_node.h"
+#include "node/node_types.h"
 #include "node/restrictions.h"
 
 namespace kvo {

@@ -1,6 +1,7 @@
 // How term and limit nodes move through the windows that the kernel hands out.
 #include <algorithm>
 
+#include "node/node_types.h"
 #include "node/term_node.h"
 
 namespace kvo {

@@ -6,7 +6,7 @@
 
 #include "compile/prepare.h"
 #include "node/attributes.h"
-#include "node/node_types.h"
+#include "node/node_inits.h"
 
 namespace kvo {
 namespace {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "compile/prepare.h"
+#include "node/node_types.h"
 #include "node/restrictions.h"
 
 namespace kvo {

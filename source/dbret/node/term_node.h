@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "node/node_types.h"
+#include "node/node.h"
 #include "node/record_bitmap.h"
 
 namespace kvo {

@@ -1,5 +1,6 @@
 // XOR: the records that exactly one operand has. A positional one also keeps a record on which
 // several operands stand, as long as no two of them get in each other's way.
+#include "node/node_types.h"
 #include "node/operands.h"
 
 namespace kvo {
