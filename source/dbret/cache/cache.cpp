@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/text.h"
+#include "cache/cache_running.h"
 #include "cache/entry.h"
 #include "cache/retcachefskit.h"
 #include "history/directory.h"

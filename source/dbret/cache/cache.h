@@ -1,4 +1,5 @@
-// The retrieval cache as a whole. With it a request gets exactly what it would get without.
+// The retrieval cache as a whole: the bodies of its exports. With it a request gets exactly what it
+// would get without. cache/cache_running.h tells whether it runs.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,6 @@
 
 namespace kvo {
 
-bool CacheRunning();
-// What it holds now; 0 when it is not running.
-uint32_t CacheSizeMB();
 // Appends a line of statistics to "debug.log" beside the histories.
 bool CacheDebugLog();
 

@@ -4,6 +4,7 @@
 #include "base/guards.h"
 #include "base/text.h"
 #include "cache/cache.h"
+#include "cache/cache_running.h"
 #include "cache/record_data.h"
 #include "store/budget.h"
 

@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "base/column.h"
-#include "cache/cache.h"
+#include "cache/cache_running.h"
 #include "cache/entry.h"
 #include "cache/record_map.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cache/cache.h"
+#include "cache/cache_running.h"
 #include "compile/columns.h"
 #include "compile/operand_text.h"
 #include "compile/prepare.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "cache/cache.h"
+#include "cache/cache_running.h"
 #include "order/order.h"
 
 namespace kvo {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cache/cache.h"
+#include "cache/cache_running.h"
 #include "cache/retcachefskit.h"
 #include "history/stored_request.h"
 #include "order/order.h"
