@@ -40,6 +40,8 @@ std::optional<size_t> HistCursorReadIds(HistCursor& cursor, uint32_t index,
 // records of an incremental pass, which a sort by date puts first; without `keeps_marks` none is.
 std::optional<size_t> HistCursorRead(HistCursor& cursor, uint32_t index, std::span<HistTriple> out,
                                      bool keeps_marks);
+// Whether the section has its ids in ascending order, and reads them as fast from anywhere.
+bool HistCursorSeeksFreely(const HistCursor& cursor);
 
 // Works out the weights that the result, or one of its sections, has not needed yet, so that the
 // entry has the highest. Threads may each take a section.

@@ -43,8 +43,6 @@ extern const SectionForm kSegmentedForm;
 // Opens the section's file, unless it is open.
 bool HistCursorOpen(HistCursor& cursor);
 bool HistCursorReadItem(HistCursor& cursor, uint32_t index, HistResultItem& item);
-// Whether the section has its ids in ascending order, and reads them as fast from anywhere.
-bool HistCursorSeeksFreely(const HistCursor& cursor);
 
 // Gives every record of an index object its weight, and answers the highest.
 std::optional<float> HistIndexWeigh(HistCursor& cursor, Watch& watch);

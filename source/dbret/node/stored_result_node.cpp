@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "history/section_form.h"
+#include "history/cursor.h"
 #include "node/node_types.h"
 
 namespace kvo {

@@ -14,9 +14,6 @@ namespace kvo {
 
 struct SortWork;
 
-// Checks a request's keys and sets its key count and relevance flag. Answers the number of keys, 0
-// when there is nothing to sort by ("LIFO" included), or -1.
-int SortSpecCheck(tagYKS_SortDBRec& request);
 // Whether a checked request wants the highest weights first and looks at nothing else.
 bool SortIsByRelevanceAlone(const tagYKS_SortDBRec& request);
 

@@ -31,4 +31,8 @@ struct SortSpec {
 // Also sets the request's key count and relevance flag.
 std::optional<SortSpec> SortSpecParse(tagYKS_SortDBRec& request);
 
+// Checks a request's keys and sets its key count and relevance flag. Answers the number of keys, 0
+// when there is nothing to sort by ("LIFO" included), or -1.
+int SortSpecCheck(tagYKS_SortDBRec& request);
+
 }  // namespace kvo

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "order/entry_sort.h"
 #include "order/order.h"
+#include "order/sort_spec.h"
 #include "request/list_texts.h"
 #include "syntax/parser.h"
 
