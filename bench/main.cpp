@@ -2,7 +2,7 @@
 // Prints the tables of docs/performance.md. A section is a kind of query, "misses", "scale",
 // "threads", "memory" or "cache"; without any, all are run. Fails when the two sides disagree on a
 // count. With "alone", the kinds named are asked of the engine only, once, on an eighth of the
-// records: a run short enough to profile.
+// records (and "misses" the query without hits): a run short enough to profile.
 
 #include <malloc.h>
 
@@ -111,9 +111,10 @@ void ShowScaling(const Corpus& corpus) {
 }
 
 // A word that the text does not hold, so that only the request itself is measured.
+std::vector<Query> Misses() { return std::vector<Query>(kMissCount, {Kind::kTerm, {"qqqqqq"}}); }
+
 void ShowMisses() {
-  const std::vector<Query> misses(kMissCount, {Kind::kTerm, {"qqqqqq"}});
-  std::printf("\nA query without hits: %.0f µs\n", TimeEngine(kWhole, misses).micros);
+  std::printf("\nA query without hits: %.0f µs\n", TimeEngine(kWhole, Misses()).micros);
 }
 
 void ShowThreads(const Corpus& corpus, tagHYTGROUP* group) {
@@ -160,6 +161,9 @@ void RunAlone(const Corpus& corpus, const std::set<std::string>& sections) {
   for (const NamedKind& named : kKinds) {
     if (!sections.contains(named.name)) continue;
     for (const Query& query : DrawQueries(corpus, named.kind)) AskEngine(kFirstPart, query);
+  }
+  if (sections.contains("misses")) {
+    for (const Query& query : Misses()) AskEngine(kFirstPart, query);
   }
 }
 
