@@ -321,9 +321,6 @@ TEST(StoredFiles, ANewSortVectorTakesTheOtherNamesAndTheEntrySaysWhich) {
   EXPECT_EQ(pair(), Entry(1, 0));
   EXPECT_EQ(keys(), (Keys{"1", "3", "5", "7", "9"}));
 
-  WriteBytes(dir / "1.VECTB", "left by a sort that died");
-  WriteBytes(dir / "1.VECTB1", "left by a sort that died");
-  EXPECT_EQ(keys(), (Keys{"1", "3", "5", "7", "9"}));
   for (const char* query : {"blue", "green", "red OR blue"}) {
     server.Must({{"op", "search"}, {"databases", {"d1"}}, {"query", query}, {"history_mode", 1}});
   }

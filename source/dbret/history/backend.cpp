@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "history/directory.h"
 #include "history/file_image.h"
@@ -151,12 +152,13 @@ constexpr HistBackendOps kMemoryOps{.open = HistMemOpen,
                                     .list_entries = HistMemListEntries,
                                     .remove_entries = HistListRemoveEntries};
 
-// A process that died may have left files of results that it had evicted or not yet listed, and
-// temporary files of its sorts. Only this process can be running a request, so the results that it
-// has numbers reserved for keep their files. A listed result that has its own names but no report
-// was never reported: its process died before, and no eviction would know all of its files. Only a
-// result that is still taking over its names has files under its stand-in names: those of another
-// were left by a replacing result whose process died before it was listed.
+// A process that died may have left files of results that it had evicted or not yet listed, the
+// drafts and spare vectors of results whose report or order it was replacing, and temporary files
+// of its sorts. Only this process can be running a request, so the results that it has numbers
+// reserved for keep their files, and no other is being replaced yet. A listed result that has its
+// own names but no report was never reported: its process died before, and no eviction would know
+// all of its files. Only a result that is still taking over its names has files under its stand-in
+// names: those of another were left by a replacing result whose process died before it was listed.
 void HistStraysSweep(HistList& list) {
   Quietly([&] {
     const std::optional<std::vector<HistEntry>> entries = HistListEntries(list);
@@ -166,7 +168,11 @@ void HistStraysSweep(HistList& list) {
       const std::string report = ResultFilePath(list.directory, entry.number, kReportKind);
       const bool is_taking_over = entry.takeover != Takeover::kDone;
       if (is_taking_over || Y_IsValidFileName(report.c_str())) kept.own.push_back(entry.number);
-      if (is_taking_over) kept.stand_ins.push_back(entry.number);
+      if (is_taking_over) {
+        kept.stand_ins.push_back(entry.number);
+      } else {
+        std::ranges::move(HistUnusedFileNames(entry), std::back_inserter(kept.unused));
+      }
     }
     HistStraysDelete(list.directory, kept);
   });

@@ -231,11 +231,11 @@ bool HistReportSave(uint32_t user, const tagYKS_RETReport& report) {
   const std::string image = ReportImage(report);
   const HistUser node = HistUserInsert(user);
   const MutexLock lock(node->mutex.get());
-  if (Y_IsValidFileName(path.c_str())) return ImageReplace(path, image);
   // The first is saved before anybody is told of the result. A later one must not outlive it. A
   // result is listed before its report is saved, so the report appears whole or not at all.
   const bool is_first = HistNumberIsReserved(*node, report.result);
-  return (is_first || HistHandleOpen(user, report.result)) && ImageReplace(path, image);
+  if (is_first || Y_IsValidFileName(path.c_str())) return ImageReplace(path, image);
+  return HistHandleOpen(user, report.result) && ImageReplace(path, image);
 }
 
 Report HistReportLoad(uint32_t user, ResultNumber number) {

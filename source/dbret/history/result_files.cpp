@@ -89,7 +89,8 @@ bool IsStray(std::string_view name, const HistKeptFiles& kept) {
   const std::optional<FileOfResult> file = ResultOfFile(name);
   if (!file) return Y_IsOtherProcessTempName(std::string(name).c_str()) != 0;
   const std::vector<ResultNumber>& numbers = file->is_stand_in ? kept.stand_ins : kept.own;
-  return std::find(numbers.begin(), numbers.end(), file->number) == numbers.end();
+  return std::find(numbers.begin(), numbers.end(), file->number) == numbers.end() ||
+         std::find(kept.unused.begin(), kept.unused.end(), name) != kept.unused.end();
 }
 
 }  // namespace
@@ -118,17 +119,18 @@ void HistResultFilesDelete(const std::string& directory, const HistEntry& entry)
     return;
   }
   Quietly([&] {
-    const std::string report = ResultFilePath(directory, entry.number, kReportKind);
-    Y_DeleteFile(report.c_str());
-    Y_DeleteFile(ImageDraftPath(report).c_str());
+    Y_DeleteFile(ResultFilePath(directory, entry.number, kReportKind).c_str());
     for (const std::string& kind : KindsOfFiles(entry)) {
       ResultFileOps().delete_file(ResultFilePath(directory, entry.number, kind).c_str());
     }
-    for (const std::string& kind : UnusedVectorKinds(entry)) {
-      const std::string path = ResultFilePath(directory, entry.number, kind);
-      if (Y_IsValidFileName(path.c_str())) Y_DeleteFile(path.c_str());
-    }
   });
+}
+
+std::vector<std::string> HistUnusedFileNames(const HistEntry& entry) {
+  const auto name = [&](std::string_view kind) { return ResultFilePath({}, entry.number, kind); };
+  std::vector<std::string> names{ImageDraftPath(name(kReportKind))};
+  for (const std::string& kind : UnusedVectorKinds(entry)) names.push_back(name(kind));
+  return names;
 }
 
 void HistStemDelete(const std::string& directory, uint32_t stem) {

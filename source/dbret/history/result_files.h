@@ -30,22 +30,29 @@ inline uint32_t StandInStem(ResultNumber number) { return number + 0x10000u; }
 std::string ResultFilePath(const std::string& directory, uint32_t stem, std::string_view kind);
 std::string SectionKind(uint16_t section);
 
-// Deletes the files that a listed result has.
+// Deletes the files that a listed result has. What a process that died may have left beside them
+// is for HistStraysDelete.
 void HistResultFilesDelete(const std::string& directory, const HistEntry& entry);
+// The names in its directory of the files that a listed result does not use, but that a process
+// that died while it replaced the result's report or vector may have left: the report's draft, and
+// the vector files of the other set of names (or of both, when the result has no vector).
+std::vector<std::string> HistUnusedFileNames(const HistEntry& entry);
 // Deletes whatever files there are of a stem. This reads the whole directory.
 void HistStemDelete(const std::string& directory, uint32_t stem);
 // Deletes the files of results that are listed nowhere any more.
 void HistLeftoversDelete(const std::string& directory);
 
-// The results whose files are kept: under their own names, and under their stand-in names.
+// The results whose files are kept: under their own names, and under their stand-in names; less
+// the names in `unused`.
 struct HistKeptFiles {
   std::vector<ResultNumber> own;
   std::vector<ResultNumber> stand_ins;
+  std::vector<std::string> unused;
 };
 
 // Deletes what a process that died left in the directory: the files of results that are not kept
-// under the names that they have, and other processes' temporary files. This reads the whole
-// directory.
+// under the names that they have, the unused files of those that are, and other processes'
+// temporary files. This reads the whole directory.
 void HistStraysDelete(const std::string& directory, const HistKeptFiles& kept);
 
 // Gives the files of the entry's stand-in stem their proper names. It may be repeated.
