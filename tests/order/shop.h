@@ -48,15 +48,18 @@ inline Json ValueDatabase(const std::string& name, const std::string& type, cons
   return Database(name, Columns({{"v", type}}), records, charset);
 }
 
-// The databases and the view "every" of them all. "bob" may read only the bodies.
-inline Json Catalog(const std::vector<Json>& databases) {
+// The databases and the view "every" of them all. "bob" may read only these columns, in each
+// database and through the view.
+inline Json Catalog(const std::vector<Json>& databases,
+                    const std::vector<std::string>& bob_reads = {"body"}) {
   Json catalog = {{"databases", databases}, {"config", {{"memory_megabytes", 64}}}};
   Json view = {{"name", "every"}, {"owner", "ann"}};
   Json bob = {{"name", "bob"}};
   for (const Json& database : databases) {
     view["members"].push_back(database["name"]);
-    bob["grants"].push_back({{"on", database["name"]}, {"columns", {"body"}}});
+    bob["grants"].push_back({{"on", database["name"]}, {"columns", bob_reads}});
   }
+  bob["grants"].push_back({{"on", "every"}, {"columns", bob_reads}});
   catalog["views"].push_back(view);
   catalog["users"] = {{{"name", "ann"}, {"virtual_history", 200}}, bob};
   return catalog;

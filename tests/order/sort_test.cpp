@@ -213,13 +213,40 @@ TEST(Sort, AResultBeyondTheResultLimitIsNotSorted) {
   EXPECT_EQ(server.FetchIds(report), stored);
 }
 
-TEST(Sort, RefusedColumnsAndDeletedRecordsHaveNoValues) {
-  const TestServer server(Catalog({ValueDatabase("d", "int32", {20, 30, 10})}));
-  const Json bob = {{"user", "bob"}};
-  for (const int top : {0, 3}) {
-    const Json report = server.Search("goods", With(bob, {{"sort", "v"}, {"top", top}}));
-    EXPECT_THAT(server.FetchIds(report, With(bob, {{"columns", "body"}})), ElementsAre(3, 2, 1));
+// An order would tell the values of the column, so the sort is refused, after a search and on its
+// own, whether the key orders or weighs.
+TEST_P(SortPaths, AColumnThatTheUserMayNotReadIsRefused) {
+  const Json records = {{{"v", 20}, {"w", 2}}, {{"v", 30}, {"w", 1}}, {{"v", 10}, {"w", 3}}};
+  const TestServer server(
+      Catalog({Database("d", Columns({{"v", "int32"}, {"w", "int32"}}), records)}, {"body", "w"}),
+      GetParam());
+  for (const std::string source : {"d", "every"}) {
+    const Json bob = {{"user", "bob"}, {"databases", {source}}};
+    const auto ids = [&](const Json& report) {
+      return server.FetchIds(report, With(bob, {{"columns", "body"}}));
+    };
+    for (const int top : {0, 3}) {
+      for (const std::string keys : {"v", "-w;v", "relevance;*v"}) {
+        EXPECT_EQ(ErrorOf(server.Search("goods", With(bob, {{"sort", keys}, {"top", top}}))),
+                  18524)
+            << source << " by " << keys << " top " << top;
+      }
+      EXPECT_THAT(ids(server.Search("goods", With(bob, {{"sort", "w"}, {"top", top}}))),
+                  ElementsAre(2, 1, 3));
+    }
+    const Json report = server.Search("goods", bob);
+    for (const Json& more : {Json::object(), Json{{"top", 2}}, Json{{"vector", 1}}}) {
+      const Json sort = With(Request("sort", report, {{"user", "bob"}, {"sort", "v"}}), more);
+      EXPECT_EQ(ErrorOf(server.Call(sort)), 18524) << source << more;
+    }
+    const Json sort = Request("sort", report, {{"user", "bob"}, {"sort", "-w"}});
+    EXPECT_EQ(server.Must(sort)["ordered"], 3);
+    EXPECT_THAT(ids(report), ElementsAre(3, 1, 2));
   }
+}
+
+TEST(Sort, DeletedRecordsHaveNoValues) {
+  const TestServer server(Catalog({ValueDatabase("d", "int32", {20, 30, 10})}));
   const Json report = server.Search("goods + any");
   server.Must({{"op", "delete"}, {"database", "d"}, {"ids", {2}}});
   server.Must(Request("sort", report, {{"sort", "-v"}}));

@@ -60,9 +60,23 @@ TEST(Statistics, ColumnsWithoutValuesCountForNothing) {
   const Json report = server.Search("goods", figures);
   EXPECT_THAT(report["values"].get<Values>(), ElementsAre(0.1, -0.7, 0.1 + 0.7, 4));
   EXPECT_THAT(report["entries"][2]["values"].get<Values>(), ElementsAre(0, 0, 0, 1));
-  EXPECT_THAT(server.Search("goods", With(figures, {{"user", "bob"}}))["values"].get<Values>(),
-              ElementsAre(0, 0, 0, 4));
   EXPECT_THAT(server.Search("nothing", figures)["values"].get<Values>(), ElementsAre(0, 0, 0, 0));
+}
+
+// A figure would tell of the column's values, so the statistics are refused.
+TEST(Statistics, AColumnThatTheUserMayNotReadIsRefused) {
+  const Json records = {{{"v", 20}, {"w", 2}}, {{"v", 30}, {"w", 1}}, {{"v", 10}, {"w", 3}}};
+  const TestServer server(
+      Catalog({Database("d", Columns({{"v", "int32"}, {"w", "int32"}}), records)}, {"body", "w"}));
+  for (const std::string source : {"d", "every"}) {
+    const Json bob = {{"user", "bob"}, {"databases", {source}}};
+    for (const char* refused : {"SUM(v)", "COUNT(*), MAX(w) - AVG(v)"}) {
+      EXPECT_EQ(ErrorOf(server.Search("goods", With(bob, {{"statistics", refused}}))), 18524)
+          << source << " " << refused;
+    }
+    const Json report = server.Search("goods", With(bob, {{"statistics", "SUM(w), COUNT(*)"}}));
+    EXPECT_THAT(report["values"].get<Values>(), ElementsAre(6, 3));
+  }
 }
 
 TEST(Statistics, ArithmeticIsDefinedEverywhere) {

@@ -21,11 +21,11 @@ DateKey LocalDateKey(int64_t seconds) {
   return key;
 }
 
-// A column that the user may not read is as good as missing, so that the order tells nothing of it.
+// An order would tell the values of a column that the user may not read, so such a key is refused,
+// as a modifier is.
 bool FindKeyColumn(const ColumnSource& source, const SortKeyName& name, tagYKS_ColumnDict& column) {
-  if (!FindColumn(source, name.column, name.may_be_missing, column)) return false;
-  if (column.id != 0 && !MayReadColumn(source, column)) column.id = 0;
-  return true;
+  return FindColumn(source, name.column, name.may_be_missing, column) &&
+         (column.id == 0 || ColumnReadCheck(source, column));
 }
 
 bool BindKey(const ColumnSource& source, const SortKeyName& name, int64_t now, SortKeySpec& key) {

@@ -99,7 +99,8 @@ void Accumulate(Figures& figures, KeyType key_type, std::span<const tagYKS_DATAV
   }
 }
 
-// A column that is missing, refused or no number has no values.
+// A column that is missing or no number has no values; one that the user may not read is refused,
+// since its figures would tell of its values.
 bool SumSection(HistHandle& history, const HistDatabaseRecord& section, Watch& watch,
                 Totals& totals) {
   const ColumnSource source = HistSectionSource(history, section);
@@ -108,8 +109,9 @@ bool SumSection(HistHandle& history, const HistDatabaseRecord& section, Watch& w
   for (const std::string& name : totals.columns) {
     tagYKS_ColumnDict column{};
     if (!FindColumn(source, name, true, column)) return false;
+    if (column.id != 0 && !ColumnReadCheck(source, column)) return false;
     const KeyType type = KeyTypeOf(column).value_or(YKS_KEY_STRING);
-    ids.push_back(IsNumberKey(type) && MayReadColumn(source, column) ? column.id : 0);
+    ids.push_back(IsNumberKey(type) ? column.id : 0);
     types.push_back(type);
   }
   ColumnReader reader;
