@@ -1,6 +1,8 @@
 // Word requests: the index words that a one-term query names, with their counts, as a result.
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "support/test_server.h"
 
 namespace {
@@ -86,9 +88,6 @@ TEST(Words, AreFoundByEveryRelationListAndRange) {
       {"apple, elder TO fig", {"apple", "elder", "fig"}},
       {"NEAR(cherry, 3)", {"cherry", "date", "elder"}},
       {"NEAR(coconut, 2)", {"date", "elder"}},
-      {"year = BETWEEN(2001, 2010)", {"2005"}},
-      {"year = BETWEEN[2001, 2010]", {"2001", "2005", "2010"}},
-      {"year = BEYOND(2005, 2010)", {"2001", "2015"}},
       {"tag = %", {"blue", "green", "red"}},
   };
   for (const auto& [query, expected] : kCases) {
@@ -96,6 +95,31 @@ TEST(Words, AreFoundByEveryRelationListAndRange) {
   }
   EXPECT_THAT(Words(server, {{"query", "banana TO date"}}),
               ElementsAre("banana 2 2 0", "cherry 3 3 0", "date 1 2 0"));
+}
+
+// The words of a range are those whose records a search of the same range finds. A square bracket
+// puts its bound between the two, and so not beyond them.
+TEST(Words, OfBoundsAreThoseThatASearchMatches) {
+  const TestServer server(ShelfCatalog());
+  const std::map<std::string, uint32_t> record_of_year = {
+      {"2001", 1}, {"2005", 2}, {"2010", 3}, {"2015", 4}};
+  const std::pair<const char*, std::vector<std::string>> kCases[] = {
+      {"BETWEEN(2001, 2010)", {"2005"}},
+      {"BETWEEN[2001, 2010]", {"2001", "2005", "2010"}},
+      {"BETWEEN[2001, 2010)", {"2001", "2005"}},
+      {"BETWEEN(2001, 2010]", {"2005", "2010"}},
+      {"BEYOND(2005, 2010)", {"2001", "2005", "2010", "2015"}},
+      {"BEYOND[2005, 2010]", {"2001", "2015"}},
+      {"BEYOND[2005, 2010)", {"2001", "2010", "2015"}},
+      {"BEYOND(2005, 2010]", {"2001", "2005", "2015"}},
+  };
+  for (const auto& [bounds, expected] : kCases) {
+    const std::string query = std::string("year = ") + bounds;
+    EXPECT_THAT(Texts(server, {{"query", query}}), ElementsAreArray(expected)) << query;
+    IdList records;
+    for (const std::string& year : expected) records.push_back(record_of_year.at(year));
+    EXPECT_EQ(server.Ids(query), records) << query;
+  }
 }
 
 TEST(Words, AreOrderedByNameRecordsOrOccurrences) {

@@ -255,16 +255,22 @@ bool RangeNodeInitWords(QueryNode& node, const std::vector<std::string_view>& wo
   return BecomeRange(node, std::move(wanted));
 }
 
+WordRange BoundsFunctionRange(const ParsedPart& call, std::string low, std::string high) {
+  const bool is_inside = call.function == FunctionCode::kBetween;
+  // A square bracket puts its bound between the two, and so not beyond them.
+  return {.low = std::move(low),
+          .high = std::move(high),
+          .includes_low = (call.lower == Relation::kGreaterEqual) == is_inside,
+          .includes_high = (call.upper == Relation::kLessEqual) == is_inside,
+          .is_inside = is_inside};
+}
+
 bool BoundsFunctionInit(QueryNode& node) {
   const ParsedPart& call = node.parsed;
-  const bool is_inside = call.function == FunctionCode::kBetween;
-  if (!is_inside && MarksKeys(node)) return BeyondMarkedKeysInit(node);
-  // A square bracket puts its bound between the two, and so not beyond them.
-  return RangeNodeInit(node, {.low = call.operand.text,
-                              .high = call.argument.text,
-                              .includes_low = (call.lower == Relation::kGreaterEqual) == is_inside,
-                              .includes_high = (call.upper == Relation::kLessEqual) == is_inside,
-                              .is_inside = is_inside});
+  if (call.function != FunctionCode::kBetween && MarksKeys(node)) {
+    return BeyondMarkedKeysInit(node);
+  }
+  return RangeNodeInit(node, BoundsFunctionRange(call, call.operand.text, call.argument.text));
 }
 
 RecordId RangeNodeNext(QueryNode& node, bool& ok) { return OperatorNext<FindInBitmap>(node, ok); }

@@ -31,6 +31,10 @@ std::optional<std::string> WholeValueKey(QueryNode& node, std::string_view text)
 // such test.
 bool CompValueCheck(const QueryNode& node, std::string_view text);
 
+// The words that a call of BETWEEN or BEYOND asks for, between these bounds or beyond them. A
+// record search and a word list read its brackets by this one rule.
+WordRange BoundsFunctionRange(const ParsedPart& call, std::string low, std::string high);
+
 // BETWEEN and BEYOND.
 bool BoundsFunctionInit(QueryNode& node);
 

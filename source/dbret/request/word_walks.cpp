@@ -6,6 +6,7 @@
 #include "compile/operand_text.h"
 #include "node/cognate_dict.h"
 #include "node/index_walk.h"
+#include "node/range_node.h"
 #include "request/database_search.h"
 #include "syntax/parser.h"
 
@@ -131,13 +132,13 @@ bool WordNumberRangeWalk(ColumnWalk& walk) {
   if (call.upper != Relation::kLess && call.upper != Relation::kLessEqual) {
     return FailAtMark(ErrorCode::kInternal, kBadUpperBracketMark);
   }
-  const std::string low = ValueOf(call.operand, walk.charset);
-  const std::string high = ValueOf(call.argument, walk.charset);
-  return TakeWords(walk, tagYKS_INDEXFindEx{.low = low.c_str(),
-                                            .includes_low = call.lower == Relation::kGreaterEqual,
-                                            .high = high.c_str(),
-                                            .includes_high = call.upper == Relation::kLessEqual,
-                                            .inside = call.function == FunctionCode::kBetween});
+  const WordRange range = BoundsFunctionRange(call, ValueOf(call.operand, walk.charset),
+                                               ValueOf(call.argument, walk.charset));
+  return TakeWords(walk, tagYKS_INDEXFindEx{.low = range.low->c_str(),
+                                            .includes_low = range.includes_low,
+                                            .high = range.high->c_str(),
+                                            .includes_high = range.includes_high,
+                                            .inside = range.is_inside});
 }
 
 // NEAR: so many words from the operand on.
