@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <tuple>
 
 #include "history/report.h"
 #include "order/sort_settings.h"
@@ -245,6 +246,47 @@ TEST(Retrieval, ColumnListsSpreadATermOverTheirColumns) {
   const Json unknown = server.Search("nothing = x");
   EXPECT_EQ(ErrorOf(unknown), 18027);
   EXPECT_EQ(PromptOf(unknown), "nothing");
+}
+
+// Of ten records, "a" is in 6, "b" in 5, "c" in 2, "d" in 7 and "e" in 3; "tag" holds "a" in 6. A
+// word in more than the request's share of the records of its index is left out, as if the query
+// did not name it; one at the share is kept. An AND of words all left out is every record and
+// restricts nothing, so that it is left out too, while a word without records still empties an
+// AND; a query that is left out as a whole asks for nothing. An index without positions keeps all
+// its words.
+TEST(Retrieval, WordsInTooManyRecordsAreLeftOut) {
+  Json records = Json::array();
+  for (const char* body : {"a b d", "a b d", "a b d", "a b d", "a c d", "a c d", "b d", "e", "e",
+                           "e"}) {
+    records.push_back({{"body", body}, {"tag", records.size() < 6 ? "a" : "z"}});
+  }
+  const TestServer server({{"users", {{{"name", "ann"}}}},
+                           {"databases",
+                            {{{"name", "words"},
+                              {"owner", "ann"},
+                              {"default_column", "body"},
+                              {"columns",
+                               {{{"name", "body"}, {"type", "text"}},
+                                {{"name", "tag"}, {"type", "string"}}}},
+                              {"records", records}}}}});
+  const std::tuple<int, int, std::string, IdList> cases[] = {
+      {50, 0, "a", {}},
+      {50, 0, "b", {1, 2, 3, 4, 7}},
+      {50, 0, "a AND c", {5, 6}},
+      {50, 0, "a OR c", {5, 6}},
+      {50, 0, "a AND d", {}},
+      {50, 0, "c AND (a AND d)", {5, 6}},
+      {50, 0, "c AND (a AND nowhere)", {}},
+      {50, 0, "tag = a", {1, 2, 3, 4, 5, 6}},
+      {50, 1, "a", {1, 2, 3, 4, 5, 6}},
+      {60, 0, "a", {1, 2, 3, 4, 5, 6}},
+      {60, 0, "d", {}},
+      {0, 0, "d", {1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const auto& [percent, no_limits, query, ids] : cases) {
+    EXPECT_EQ(server.Ids(query, {{"frequent_percent", percent}, {"no_limits", no_limits}}), ids)
+        << query << " over " << percent << "%" << (no_limits ? " without limits" : "");
+  }
 }
 
 TEST(Exports, NullRequestsAreToldApartByTheirMarks) {
