@@ -10,11 +10,13 @@
 #include "history/section_build.h"
 #include "history/segments.h"
 #include "history/term_strings.h"
+#include "order/entry_sort.h"
 
 namespace kvo {
 namespace {
 
 constexpr uint32_t kAllWords = 100;  // a record's completeness
+constexpr uint32_t kWordsTogether = 110;  // as a LIKE's percentage: all words, in one sentence
 constexpr size_t kMostMarkedRecords = 20;
 
 // When a pass has found enough.
@@ -188,12 +190,26 @@ bool HasFoundEnough(const HistProgress& progress, const SearchContext& context) 
                                                  : progress.complete_count) >= wanted;
 }
 
-bool Prepare(RootQueryContext& root) {
-  // A LIKE that gets stricter as it goes drops weak matches for good, so only a request that
-  // searches on for full matches has it do that.
+// Only the best few by relevance are wanted, so a LIKE may ask more of the records that follow
+// once it has given enough. Under a sort by other keys a stricter LIKE could drop records that the
+// sort puts first, and without a sort it would drop records of the result.
+bool KeepsBestByRelevance(const SearchPlan& plan) {
+  return plan.in_search_sort && SortIsByRelevanceAlone(*plan.in_search_sort);
+}
+
+// A later pass over a result that has delivered records wants all the words in one sentence, and
+// the search of a later database as much as the last record of the one before had.
+uint32_t RelevanceBase(const SearchContext& context, const HistProgress& progress) {
+  const HistHandle* history = context.history;
+  return history != nullptr && history->entry.delivered_count != 0 ? kWordsTogether
+                                                                   : progress.last_completeness;
+}
+
+bool Prepare(RootQueryContext& root, const HistProgress& progress) {
   const SearchPlan& plan = root.search.plan;
-  if (RanksByRelevance(plan) && plan.request.window_count != 0) {
+  if (KeepsBestByRelevance(plan)) {
     root.like.adaptive_limit = plan.in_search_sort->top;
+    root.like.percentage = RelevanceBase(root.search, progress);
   }
   return QueryCompile(root, CompileStage::kPrepared);
 }
@@ -212,9 +228,11 @@ bool HistSectBuild(RootQueryContext& root, HistDatabaseRecord& record, const Fil
   const SearchContext& context = root.search;
   const SearchPlan& plan = context.plan;
   HistHandle* history = context.history;
-  if (!Prepare(root) || (history != nullptr && !SaveRequest(*history, plan))) return false;
   HistProgress alone;
   HistProgress& progress = history != nullptr ? history->state->build.progress : alone;
+  if (!Prepare(root, progress) || (history != nullptr && !SaveRequest(*history, plan))) {
+    return false;
+  }
   progress.sort_limit = record.sort_limit = plan.in_search_sort ? plan.in_search_sort->top : 0;
   record.database_records = context.database.record_count;
   record.resume_below = kBeforeFirstRecord;
@@ -230,7 +248,7 @@ bool HistSectBuild(RootQueryContext& root, HistDatabaseRecord& record, const Fil
 bool HistSectResume(RootQueryContext& root, HistDatabaseRecord& record, const File& file,
                     uint32_t missing) {
   HistProgress progress;
-  return Prepare(root) && RunPass(root, record, file, missing, progress);
+  return Prepare(root, progress) && RunPass(root, record, file, missing, progress);
 }
 
 }  // namespace kvo
