@@ -271,6 +271,36 @@ TEST(StoredFiles, IndexObjectPagesAreMadeWhenReadAndDeletedRecordsStayOut) {
   }
 }
 
+// An index object's note keeps the depth limit of the query, under which its word is compiled again
+// when its pages are made, and the word's weight, which multiplies every score of its pages.
+TEST(StoredFiles, IndexObjectNoteKeepsTheDepthLimitAndTheWeightOfItsWord) {
+  const TestServer server(Catalog());
+  const fs::path dir = HistoryDir(server);
+  std::map<uint32_t, float> weights[2];
+  for (const int weight : {1, 3}) {
+    const std::string query = weight == 1 ? "red" : "red/3";
+    const Json report = server.Must({{"op", "search"},
+                                     {"databases", {"d1"}},
+                                     {"query", query},
+                                     {"depth_limit", 5},
+                                     {"history_mode", 1}});
+    const Bytes section = ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
+    ASSERT_EQ(U32(section, 8) & 32, 32u) << query;
+    EXPECT_EQ(U32(section, kDatabaseRecordSize + 672), 5u) << query;
+    EXPECT_EQ(U32(section, kDatabaseRecordSize + 704), uint32_t(weight)) << query;
+    server.Must({{"op", "sort"}, {"result", report["result"]}, {"sort", "RELEVANCE"}});
+    for (const Json& record : server.Fetch(report, {{"raw_weights", 1}, {"count", 100}})) {
+      weights[weight / 3][record["id"]] = record["weight"];
+    }
+  }
+  ASSERT_EQ(weights[0].size(), 5u);
+  ASSERT_EQ(weights[1].size(), 5u);
+  for (const auto& [id, weight] : weights[0]) {
+    EXPECT_GT(weight, 0.0f) << id;
+    EXPECT_FLOAT_EQ(weights[1][id], 3 * weight) << id;
+  }
+}
+
 // Every database of a result keeps its record in STEP, in the order of the request, also one that
 // found nothing; and whatever reads the result takes such a record in its stride. The numbers of d2
 // end at 7.
