@@ -129,6 +129,48 @@ TEST(StoredFiles, IncrementalResultKeepsItsRequestAndSegments) {
   EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
+// An incremental search of a single word without a sort counts the word's records by its index and
+// searches nothing until they are read: it has found 3 of the records that it wants, if there are
+// so many. A later database, once the earlier have found those, is taken to hold as many for each
+// of its records. The last database is searched first.
+TEST(StoredFiles, AnIncrementalSingleWordIsCountedAndLaterDatabasesEstimated) {
+  const TestServer server(Catalog());
+  const fs::path dir = HistoryDir(server);
+  const Json incremental = {{"limit_records", 1}, {"record_limit", 3}};
+  Json report = server.Search("red", incremental);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(report["hits"], 5);
+  Bytes section = ReadBytes(dir / "1.SECT_1");
+  EXPECT_EQ(U32(section, 148), 0u);  // no segment
+  EXPECT_EQ(U32(section, 160), 1u);  // not evaluated
+  EXPECT_EQ(U32(section, 168), 3u);
+  EXPECT_EQ(U32(section, 172), 5u);
+  EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{9, 7, 5, 3, 1}));
+  section = ReadBytes(dir / "1.SECT_1");
+  EXPECT_NE(U32(section, 148), 0u);
+  EXPECT_EQ(U32(section, 160), 2u);
+
+  // "blue": 3 of the 7 records of d2, then 10 x 3 / 7 of d1's.
+  Json both = incremental;
+  both["databases"] = {"d1", "d2"};
+  report = server.Search("blue", both);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(report["hits"], 3 + 4);
+  std::map<std::string, int> hits;
+  for (const Json& entry : report["entries"]) hits[entry["name"]] = entry["hits"];
+  EXPECT_EQ(hits, (std::map<std::string, int>{{"d1", 4}, {"d2", 3}}));
+  EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{6, 4, 2, 10, 8, 6, 4, 2}));
+
+  // A sort wants the records themselves.
+  Json sorted = incremental;
+  sorted["sort"] = "-n";
+  report = server.Search("red", sorted);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  section = ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
+  EXPECT_NE(U32(section, 148), 0u);
+  EXPECT_EQ(U32(section, 160), 2u);
+}
+
 // A section that would grow beyond where its offsets reach fails the read that would extend it,
 // and what was searched before stays readable.
 TEST(StoredFiles, ASectionBeyondItsOffsetsFailsTheReadThatWouldGrowIt) {
