@@ -326,7 +326,8 @@ TEST(StoredFiles, IndexObjectNoteKeepsTheDepthLimitAndTheWeightOfItsWord) {
                                      {"query", query},
                                      {"depth_limit", 5},
                                      {"history_mode", 1}});
-    const Bytes section = ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
+    const Bytes section =
+        ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
     ASSERT_EQ(U32(section, 8) & 32, 32u) << query;
     EXPECT_EQ(U32(section, kDatabaseRecordSize + 672), 5u) << query;
     EXPECT_EQ(U32(section, kDatabaseRecordSize + 704), uint32_t(weight)) << query;
@@ -354,12 +355,11 @@ TEST(StoredFiles, ADatabaseThatFoundNothingKeepsItsRecord) {
     std::vector<std::string> databases;
     IdList with_first;  // "@n OR n = 1": 1 in both, 8 to 10 in d1
   };
-  const std::vector<Case> cases = {{{"d1", "d2"}, {1, 8, 9, 10, 1}}, {{"d2", "d1"}, {1, 1, 8, 9, 10}}};
+  const std::vector<Case> cases = {{{"d1", "d2"}, {1, 8, 9, 10, 1}},
+                                   {{"d2", "d1"}, {1, 1, 8, 9, 10}}};
   const auto search = [](const Case& each) {
-    return Json{{"op", "search"},
-                {"databases", each.databases},
-                {"query", "n >= 8"},
-                {"history_mode", 1}};
+    return Json{
+        {"op", "search"}, {"databases", each.databases}, {"query", "n >= 8"}, {"history_mode", 1}};
   };
   for (const Case& each : cases) {
     const Json report = server.Must(search(each));
@@ -388,10 +388,8 @@ TEST(StoredFiles, ADatabaseThatFoundNothingKeepsItsRecord) {
     for (const Json& item : classes["classes"]) counts[item["value"]] = item["count"];
     EXPECT_EQ(counts, (std::map<std::string, int>{{"10", 1}, {"8", 1}, {"9", 1}})) << label;
     const std::string again = "@" + std::to_string(number) + " OR n = 1";
-    const Json joined = server.Must({{"op", "search"},
-                                     {"databases", each.databases},
-                                     {"query", again},
-                                     {"history_mode", 1}});
+    const Json joined = server.Must(
+        {{"op", "search"}, {"databases", each.databases}, {"query", again}, {"history_mode", 1}});
     EXPECT_EQ(server.FetchIds(joined), each.with_first) << label;
     EXPECT_EQ(server.Must({{"op", "sort"}, {"result", number}, {"sort", "-n"}})["ordered"], 3);
     EXPECT_EQ(server.FetchIds(number), (IdList{10, 9, 8})) << label;

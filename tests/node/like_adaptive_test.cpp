@@ -82,7 +82,8 @@ TEST(LikeAdaptive, AResultThatHasDeliveredReadsOnForAllWordsInOneSentence) {
   EXPECT_EQ(ids, (IdList{1, 2, 3, 7, 8}));
 
   // Without such a sort every record is wanted, and reading on finds the rest as they are.
-  const Json unsorted = server.Search("LIKE(ka ke mo, 2)", {{"limit_records", 1}, {"record_limit", 2}});
+  const Json unsorted =
+      server.Search("LIKE(ka ke mo, 2)", {{"limit_records", 1}, {"record_limit", 2}});
   ASSERT_EQ(ErrorOf(unsorted), 0) << PromptOf(unsorted);
   EXPECT_EQ(unsorted.at("ordered"), 2);
   EXPECT_EQ(server.FetchIds(unsorted, {{"count", 10}}), (IdList{8, 7, 6, 5, 4, 3, 2, 1}));

@@ -15,7 +15,7 @@
 namespace kvo {
 namespace {
 
-constexpr uint32_t kAllWords = 100;  // a record's completeness
+constexpr uint32_t kAllWords = 100;       // a record's completeness
 constexpr uint32_t kWordsTogether = 110;  // as a LIKE's percentage: all words, in one sentence
 constexpr size_t kMostMarkedRecords = 20;
 constexpr double kLeastRatio = 0x1p-32;  // of hits to records, below which it is taken for none
@@ -120,7 +120,9 @@ RecordId CollectPass(RecordScan& scan, PassLimits limits, RecordId below, HistPr
   return unseen;
 }
 
-uint32_t WantedCount(const SearchContext& context) { return std::max(context.plan.wanted_count, 1u); }
+uint32_t WantedCount(const SearchContext& context) {
+  return std::max(context.plan.wanted_count, 1u);
+}
 
 uint32_t AsCount(double estimate) {
   return static_cast<uint32_t>(std::min<double>(estimate, UINT32_MAX));
@@ -270,9 +272,9 @@ bool HistSectBuild(RootQueryContext& root, HistDatabaseRecord& record, const Fil
   progress.sort_limit = record.sort_limit = plan.in_search_sort ? plan.in_search_sort->top : 0;
   record.database_records = context.database.record_count;
   record.resume_below = kBeforeFirstRecord;
-  const bool is_taken = MayTakeShortcut(progress, context, file) &&
-                        (EstimateFromEarlier(record, progress, context) ||
-                         CountOfTerm(root, record, progress));
+  const bool is_taken =
+      MayTakeShortcut(progress, context, file) &&
+      (EstimateFromEarlier(record, progress, context) || CountOfTerm(root, record, progress));
   if (!is_taken) return RunPass(root, record, file, 0, progress);
   record.stage = SectionStage::kEstimated;
   record.flags |= kSectionUnweighted;

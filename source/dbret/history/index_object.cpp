@@ -14,7 +14,7 @@ namespace kvo {
 
 struct IndexReader {
   HistIndexRecord note;
-  float highest_weight = 0;  // on the pages so far, as the section's record keeps it
+  float highest_weight = 0;            // on the pages so far, as the section's record keeps it
   std::vector<uint32_t> page_offsets;  // 0: not made; empty until they are needed
   WordIds word;
 
