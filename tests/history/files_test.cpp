@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "history/history_files.h"
 
 namespace {
@@ -125,6 +127,48 @@ TEST(StoredFiles, IncrementalResultKeepsItsRequestAndSegments) {
 
   // Reading on finds the rest.
   EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+// An incremental search of a single word without a sort counts the word's records by its index and
+// searches nothing until they are read: it has found 3 of the records that it wants, if there are
+// so many. A later database, once the earlier have found those, is taken to hold as many for each
+// of its records. The last database is searched first.
+TEST(StoredFiles, AnIncrementalSingleWordIsCountedAndLaterDatabasesEstimated) {
+  const TestServer server(Catalog());
+  const fs::path dir = HistoryDir(server);
+  const Json incremental = {{"limit_records", 1}, {"record_limit", 3}};
+  Json report = server.Search("red", incremental);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(report["hits"], 5);
+  Bytes section = ReadBytes(dir / "1.SECT_1");
+  EXPECT_EQ(U32(section, 148), 0u);  // no segment
+  EXPECT_EQ(U32(section, 160), 1u);  // not evaluated
+  EXPECT_EQ(U32(section, 168), 3u);
+  EXPECT_EQ(U32(section, 172), 5u);
+  EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{9, 7, 5, 3, 1}));
+  section = ReadBytes(dir / "1.SECT_1");
+  EXPECT_NE(U32(section, 148), 0u);
+  EXPECT_EQ(U32(section, 160), 2u);
+
+  // "blue": 3 of the 7 records of d2, then 10 x 3 / 7 of d1's.
+  Json both = incremental;
+  both["databases"] = {"d1", "d2"};
+  report = server.Search("blue", both);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(report["hits"], 3 + 4);
+  std::map<std::string, int> hits;
+  for (const Json& entry : report["entries"]) hits[entry["name"]] = entry["hits"];
+  EXPECT_EQ(hits, (std::map<std::string, int>{{"d1", 4}, {"d2", 3}}));
+  EXPECT_EQ(server.FetchIds(report, {{"count", 20}}), (IdList{6, 4, 2, 10, 8, 6, 4, 2}));
+
+  // A sort wants the records themselves.
+  Json sorted = incremental;
+  sorted["sort"] = "-n";
+  report = server.Search("red", sorted);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  section = ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
+  EXPECT_NE(U32(section, 148), 0u);
+  EXPECT_EQ(U32(section, 160), 2u);
 }
 
 // A section that would grow beyond where its offsets reach fails the read that would extend it,
@@ -266,6 +310,107 @@ TEST(StoredFiles, IndexObjectPagesAreMadeWhenReadAndDeletedRecordsStayOut) {
     EXPECT_EQ(server.FetchIds(report, {{"count", 100}}), (IdList{1, 5, 7, 9})) << extra;
     const Bytes plain = ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
     EXPECT_EQ(U32(plain, 8) & 32, 0u) << extra;
+  }
+}
+
+// An index object's note keeps the depth limit of the query, under which its word is compiled again
+// when its pages are made, and the word's weight, which multiplies every score of its pages.
+TEST(StoredFiles, IndexObjectNoteKeepsTheDepthLimitAndTheWeightOfItsWord) {
+  const TestServer server(Catalog());
+  const fs::path dir = HistoryDir(server);
+  std::map<uint32_t, float> weights[2];
+  for (const int weight : {1, 3}) {
+    const std::string query = weight == 1 ? "red" : "red/3";
+    const Json report = server.Must({{"op", "search"},
+                                     {"databases", {"d1"}},
+                                     {"query", query},
+                                     {"depth_limit", 5},
+                                     {"history_mode", 1}});
+    const Bytes section =
+        ReadBytes(dir / (std::to_string(report["result"].get<int>()) + ".SECT_1"));
+    ASSERT_EQ(U32(section, 8) & 32, 32u) << query;
+    EXPECT_EQ(U32(section, kDatabaseRecordSize + 672), 5u) << query;
+    EXPECT_EQ(U32(section, kDatabaseRecordSize + 704), uint32_t(weight)) << query;
+    server.Must({{"op", "sort"}, {"result", report["result"]}, {"sort", "RELEVANCE"}});
+    for (const Json& record : server.Fetch(report, {{"raw_weights", 1}, {"count", 100}})) {
+      weights[weight / 3][record["id"]] = record["weight"];
+    }
+  }
+  ASSERT_EQ(weights[0].size(), 5u);
+  ASSERT_EQ(weights[1].size(), 5u);
+  for (const auto& [id, weight] : weights[0]) {
+    EXPECT_GT(weight, 0.0f) << id;
+    EXPECT_FLOAT_EQ(weights[1][id], 3 * weight) << id;
+  }
+}
+
+// Every database of a result keeps its record in STEP, in the order of the request, also one that
+// found nothing; and whatever reads the result takes such a record in its stride. The numbers of d2
+// end at 7.
+TEST(StoredFiles, ADatabaseThatFoundNothingKeepsItsRecord) {
+  const TestServer server({{"users", {{{"name", "ann"}, {"history", 30}, {"virtual_history", 40}}}},
+                           {"databases", {Colours("d1", 10), Colours("d2", 7)}}});
+  const fs::path dir = HistoryDir(server);
+  struct Case {
+    std::vector<std::string> databases;
+    IdList with_first;  // "@n OR n = 1": 1 in both, 8 to 10 in d1
+  };
+  const std::vector<Case> cases = {{{"d1", "d2"}, {1, 8, 9, 10, 1}},
+                                   {{"d2", "d1"}, {1, 1, 8, 9, 10}}};
+  const auto search = [](const Case& each) {
+    return Json{
+        {"op", "search"}, {"databases", each.databases}, {"query", "n >= 8"}, {"history_mode", 1}};
+  };
+  for (const Case& each : cases) {
+    const Json report = server.Must(search(each));
+    const int number = report["result"];
+    const std::string label = each.databases[0];
+    EXPECT_EQ(report["hits"], 3) << label;
+    const Bytes head = ReadBytes(dir / "HEAD");
+    const size_t entry = kHeadHeaderSize + kHeadEntrySize * (U16(head, 60) - 1);
+    ASSERT_EQ(U16(head, entry), number);
+    EXPECT_EQ(U16(head, entry + 8), 2) << label;
+    EXPECT_EQ(U32(head, entry + 28), 3u) << label;
+    const Bytes step = ReadBytes(dir / (std::to_string(number) + ".STEP"));
+    const uint32_t records = U32(head, entry + 12);
+    ASSERT_GE(step.size(), records + 2 * kDatabaseRecordSize) << label;
+    for (const uint16_t sequence : {1, 2}) {
+      const size_t record = records + (sequence - 1) * kDatabaseRecordSize;
+      EXPECT_NE(U32(step, record + 0), 0u) << label;
+      EXPECT_EQ(U16(step, record + 94), sequence) << label;
+      EXPECT_EQ(U32(step, record + 76), each.databases[sequence - 1] == "d1" ? 3u : 0u) << label;
+    }
+
+    EXPECT_EQ(server.FetchIds(number), (IdList{8, 9, 10})) << label;
+    EXPECT_EQ(server.FetchIds(number, {{"first", 2}, {"count", 2}}), (IdList{9, 10})) << label;
+    const Json classes = server.Must({{"op", "classify"}, {"result", number}, {"column", "n"}});
+    std::map<std::string, int> counts;
+    for (const Json& item : classes["classes"]) counts[item["value"]] = item["count"];
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"10", 1}, {"8", 1}, {"9", 1}})) << label;
+    const std::string again = "@" + std::to_string(number) + " OR n = 1";
+    const Json joined = server.Must(
+        {{"op", "search"}, {"databases", each.databases}, {"query", again}, {"history_mode", 1}});
+    EXPECT_EQ(server.FetchIds(joined), each.with_first) << label;
+    EXPECT_EQ(server.Must({{"op", "sort"}, {"result", number}, {"sort", "-n"}})["ordered"], 3);
+    EXPECT_EQ(server.FetchIds(number), (IdList{10, 9, 8})) << label;
+
+    // Run again from the kept request.
+    Json kept = search(each);
+    kept["history_mode"] = -1;
+    const Json first_run = server.Must(kept);
+    const Json run = server.Must({{"op", "resume"}, {"result", first_run["result"]}});
+    EXPECT_EQ(server.FetchIds(run["result"]), (IdList{8, 9, 10})) << label;
+  }
+
+  // Taken from the cache, which the second search of each finds the sections in.
+  ASSERT_GT(server.Must({{"op", "cache_start"}, {"megabytes", 128}})["value"], 0);
+  for (const Case& each : cases) {
+    server.Must(search(each));
+    const Json cached = server.Must(search(each));
+    EXPECT_EQ(cached["hits"], 3) << each.databases[0];
+    EXPECT_EQ(server.FetchIds(cached), (IdList{8, 9, 10})) << each.databases[0];
+    server.Must({{"op", "sort"}, {"result", cached["result"]}, {"sort", "-n"}});
+    EXPECT_EQ(server.FetchIds(cached), (IdList{10, 9, 8})) << each.databases[0];
   }
 }
 

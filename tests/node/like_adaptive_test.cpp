@@ -31,12 +31,24 @@ TEST(LikeAdaptive, RaiseTheThresholdAsTheBestRecordsAreFound) {
   const Json sorted = {{"sort", "RELEVANCE"}, {"top", 1}, {"incremental", 1}};
   const char* query = "LIKE(ka ke mo, 2)";
 
-  // Without windows to search for full matches in, the LIKE keeps its threshold.
+  // Without windows to search for full matches in, the pass goes through the database, as strict
+  // as the LIKE has become.
   Json report = server.Search(query, sorted);
   ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
   IdList ids = server.FetchIds(report);
   std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, (IdList{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(ids, (IdList{1, 2, 3, 6, 7, 8}));
+
+  // A sort by other keys, or by the weakest first, may want any of the records first.
+  for (const char* keys : {"-n", "+RELEVANCE", "RELEVANCE;n"}) {
+    Json other = sorted;
+    other["sort"] = keys;
+    report = server.Search(query, other);
+    ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+    ids = server.FetchIds(report);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (IdList{1, 2, 3, 4, 5, 6, 7, 8})) << keys;
+  }
 
   Json adaptive = sorted;
   adaptive["window_count"] = 1;
@@ -53,6 +65,28 @@ TEST(LikeAdaptive, RaiseTheThresholdAsTheBestRecordsAreFound) {
   report = server.Search(query, adaptive);
   ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
   EXPECT_EQ(report.at("hits"), 4 * 8 / 6);
+}
+
+// A pass that reads on in a result that has delivered records wants all the words in one sentence.
+// The first pass ends at the window of ids 8 and 7, where it has found both, 7 having raised the
+// threshold to all words; reading on finds 3, 2 and 1 below, and not 6 (the words in two
+// sentences), 5 (two words) or 4 (each word in a sentence of its own).
+TEST(LikeAdaptive, AResultThatHasDeliveredReadsOnForAllWordsInOneSentence) {
+  const TestServer server(TextsCatalog(kTexts));
+  const Json sorted = {{"sort", "RELEVANCE"}, {"top", 1}, {"incremental", 1}, {"id_window", 2}};
+  const Json report = server.Search("LIKE(ka ke mo, 2)", sorted);
+  ASSERT_EQ(ErrorOf(report), 0) << PromptOf(report);
+  EXPECT_EQ(report.at("ordered"), 2);
+  IdList ids = server.FetchIds(report, {{"count", 10}});
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (IdList{1, 2, 3, 7, 8}));
+
+  // Without such a sort every record is wanted, and reading on finds the rest as they are.
+  const Json unsorted =
+      server.Search("LIKE(ka ke mo, 2)", {{"limit_records", 1}, {"record_limit", 2}});
+  ASSERT_EQ(ErrorOf(unsorted), 0) << PromptOf(unsorted);
+  EXPECT_EQ(unsorted.at("ordered"), 2);
+  EXPECT_EQ(server.FetchIds(unsorted, {{"count", 10}}), (IdList{8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
 }  // namespace

@@ -11,20 +11,13 @@
 namespace kvo {
 namespace {
 
-// Leaves the sections that hold records or may yet, in stored order. An empty result keeps one, by
-// which it is told from a result of words.
+// Leaves every section that is not void, also one that found nothing, in stored order.
 void SettleSections(std::vector<HistDatabaseRecord>& sections, bool is_incremental) {
   std::erase_if(sections, [](const auto& section) { return section.database == 0; });
-  if (sections.empty()) return;
   if (!is_incremental) {
     std::sort(sections.begin(), sections.end(),
               [](const auto& a, const auto& b) { return a.sequence < b.sequence; });
   }
-  const HistDatabaseRecord last = sections.back();
-  std::erase_if(sections, [](const auto& section) {
-    return section.hit_count == 0 && section.resume_below == kNoRecord;
-  });
-  if (sections.empty()) sections.push_back(last);
 }
 
 bool HistRecordsCommit(HistHandle& handle, HistEntry& entry) {

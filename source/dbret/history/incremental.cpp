@@ -10,12 +10,15 @@
 #include "history/section_build.h"
 #include "history/segments.h"
 #include "history/term_strings.h"
+#include "order/entry_sort.h"
 
 namespace kvo {
 namespace {
 
-constexpr uint32_t kAllWords = 100;  // a record's completeness
+constexpr uint32_t kAllWords = 100;       // a record's completeness
+constexpr uint32_t kWordsTogether = 110;  // as a LIKE's percentage: all words, in one sentence
 constexpr size_t kMostMarkedRecords = 20;
+constexpr double kLeastRatio = 0x1p-32;  // of hits to records, below which it is taken for none
 
 // When a pass has found enough.
 struct PassLimits {
@@ -117,6 +120,10 @@ RecordId CollectPass(RecordScan& scan, PassLimits limits, RecordId below, HistPr
   return unseen;
 }
 
+uint32_t WantedCount(const SearchContext& context) {
+  return std::max(context.plan.wanted_count, 1u);
+}
+
 uint32_t AsCount(double estimate) {
   return static_cast<uint32_t>(std::min<double>(estimate, UINT32_MAX));
 }
@@ -173,27 +180,72 @@ bool RunPass(RootQueryContext& root, HistDatabaseRecord& record, const File& fil
   record.estimated_hits = EstimateAfterPass(root, record);
   progress.hits += found;
   progress.last_completeness = root.like.completeness;
-  if (progress.hits_per_record == 0 && record.highest_record > 0) {
+  if (progress.hits_per_record <= kLeastRatio && record.highest_record > 0) {
     progress.hits_per_record = static_cast<double>(record.estimated_hits) / record.highest_record;
   }
   return true;
 }
 
-// A sorted request that has met full matches of a LIKE text wants enough of those.
-bool HasFoundEnough(const HistProgress& progress, const SearchContext& context) {
-  const uint32_t wanted = std::max(context.plan.wanted_count, 1u);
-  if (progress.hits < wanted || MustFinishAtOnce(context)) return false;
-  if (!context.plan.in_search_sort || progress.last_completeness < kAllWords) return true;
-  return (progress.last_completeness > kAllWords ? progress.together_count
-                                                 : progress.complete_count) >= wanted;
+// Whether a database may be counted or estimated instead of searched. A sorted request that has met
+// full matches of a LIKE text wants enough of those. Without a history the ids go to the host,
+// which no later read would give them to; and an earlier result that the query refers to may be
+// gone by the time of a later read.
+bool MayTakeShortcut(const HistProgress& progress, const SearchContext& context, const File& file) {
+  const uint32_t wanted = WantedCount(context);
+  if (!file || MustFinishAtOnce(context)) return false;
+  return (progress.last_completeness <= kAllWords || progress.together_count >= wanted) &&
+         (progress.last_completeness != kAllWords || progress.complete_count >= wanted);
 }
 
-bool Prepare(RootQueryContext& root) {
-  // A LIKE that gets stricter as it goes drops weak matches for good, so only a request that
-  // searches on for full matches has it do that.
+// The query's single word, whose index knows how many records it has.
+const QueryNode* SingleTerm(const RootQueryContext& root) {
+  const QueryNode* node = root.tree.top;
+  if (node->eval.type == QueryNodeType::kComp) node = node->right;
+  return node->eval.type == QueryNodeType::kTerm ? node : nullptr;
+}
+
+// The records found so far are enough, and the later databases are taken to hold as many for each
+// of their records as the earlier ones.
+bool EstimateFromEarlier(HistDatabaseRecord& record, const HistProgress& progress,
+                         const SearchContext& context) {
+  if (progress.hits < WantedCount(context) || progress.hits_per_record <= kLeastRatio) return false;
+  record.estimated_hits = AsCount(record.database_records * progress.hits_per_record);
+  return true;
+}
+
+// A single word without a sort is counted by its index, and searched when it is read.
+bool CountOfTerm(const RootQueryContext& root, HistDatabaseRecord& record, HistProgress& progress) {
+  const QueryNode* term = SingleTerm(root);
+  if (term == nullptr || root.search.plan.in_search_sort) return false;
+  record.estimated_hits = term->eval.estimate;
+  record.counted_hits = std::min(record.estimated_hits, WantedCount(root.search));
+  progress.hits += record.counted_hits;
+  if (record.database_records != 0) {
+    progress.hits_per_record = static_cast<double>(record.estimated_hits) / record.database_records;
+  }
+  return true;
+}
+
+// Only the best few by relevance are wanted, so a LIKE may ask more of the records that follow
+// once it has given enough. Under a sort by other keys a stricter LIKE could drop records that the
+// sort puts first, and without a sort it would drop records of the result.
+bool KeepsBestByRelevance(const SearchPlan& plan) {
+  return plan.in_search_sort && SortIsByRelevanceAlone(*plan.in_search_sort);
+}
+
+// A later pass over a result that has delivered records wants all the words in one sentence, and
+// the search of a later database as much as the last record of the one before had.
+uint32_t RelevanceBase(const SearchContext& context, const HistProgress& progress) {
+  const HistHandle* history = context.history;
+  return history != nullptr && history->entry.delivered_count != 0 ? kWordsTogether
+                                                                   : progress.last_completeness;
+}
+
+bool Prepare(RootQueryContext& root, const HistProgress& progress) {
   const SearchPlan& plan = root.search.plan;
-  if (RanksByRelevance(plan) && plan.request.window_count != 0) {
+  if (KeepsBestByRelevance(plan)) {
     root.like.adaptive_limit = plan.in_search_sort->top;
+    root.like.percentage = RelevanceBase(root.search, progress);
   }
   return QueryCompile(root, CompileStage::kPrepared);
 }
@@ -212,25 +264,27 @@ bool HistSectBuild(RootQueryContext& root, HistDatabaseRecord& record, const Fil
   const SearchContext& context = root.search;
   const SearchPlan& plan = context.plan;
   HistHandle* history = context.history;
-  if (!Prepare(root) || (history != nullptr && !SaveRequest(*history, plan))) return false;
   HistProgress alone;
   HistProgress& progress = history != nullptr ? history->state->build.progress : alone;
+  if (!Prepare(root, progress) || (history != nullptr && !SaveRequest(*history, plan))) {
+    return false;
+  }
   progress.sort_limit = record.sort_limit = plan.in_search_sort ? plan.in_search_sort->top : 0;
   record.database_records = context.database.record_count;
   record.resume_below = kBeforeFirstRecord;
-  if (!HasFoundEnough(progress, context)) return RunPass(root, record, file, 0, progress);
-
+  const bool is_taken =
+      MayTakeShortcut(progress, context, file) &&
+      (EstimateFromEarlier(record, progress, context) || CountOfTerm(root, record, progress));
+  if (!is_taken) return RunPass(root, record, file, 0, progress);
   record.stage = SectionStage::kEstimated;
   record.flags |= kSectionUnweighted;
-  record.estimated_hits =
-      ExactCount(root).value_or(AsCount(record.database_records * progress.hits_per_record));
   return true;
 }
 
 bool HistSectResume(RootQueryContext& root, HistDatabaseRecord& record, const File& file,
                     uint32_t missing) {
   HistProgress progress;
-  return Prepare(root) && RunPass(root, record, file, missing, progress);
+  return Prepare(root, progress) && RunPass(root, record, file, missing, progress);
 }
 
 }  // namespace kvo

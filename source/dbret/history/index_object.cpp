@@ -14,6 +14,7 @@ namespace kvo {
 
 struct IndexReader {
   HistIndexRecord note;
+  float highest_weight = 0;            // on the pages so far, as the section's record keeps it
   std::vector<uint32_t> page_offsets;  // 0: not made; empty until they are needed
   WordIds word;
 
@@ -65,11 +66,14 @@ IndexReader* ReaderOf(HistCursor& cursor) {
 // Reads what the section says now. The result's lock is held.
 bool LoadPageTable(const File& file, const HistDatabaseRecord& record, IndexReader& reader) {
   std::vector<uint32_t>& offsets = reader.page_offsets;
+  HistDatabaseRecord stored;
   if (!FileFlush(file) || !HistIndexRecordRead(file, record, reader.note) ||
+      !FileRead(file, 0, stored) ||
       !FileReadVector(file, record.ids_offset, PageCount(record.hit_count), offsets)) {
     offsets.clear();
     return false;
   }
+  reader.highest_weight = stored.highest_weight;
   if (reader.note.reset_pending) std::fill(offsets.begin(), offsets.end(), 0);
   return true;
 }
@@ -107,6 +111,7 @@ bool HistIndexQueryBuild(const HistCursor& cursor, Harvest harvest, IndexReader&
   options.position_power = note.position_power;
   options.coverage = note.coverage;
   options.switches = note.switches;
+  options.depth_limit = note.node_limit;
   reader.scan.reset();
   reader.query = WordQueryRebuild(options, cursor.handle.header.user_record, record.view,
                                   record.database, note.column, note.word, note.term_weight);
@@ -200,10 +205,10 @@ bool HistIndexPagesWrite(HistCursor& cursor, std::span<Page> pages) {
     NotePage(page, note);
   }
   note.bare_size = record.ids_offset + static_cast<uint32_t>(std::span(offsets).size_bytes());
-  note.highest_weight = std::max(note.highest_weight, scan.highest_weight);
+  reader.highest_weight = std::max(reader.highest_weight, scan.highest_weight);
   note.largest_hit_size = std::max(note.largest_hit_size, scan.largest_hit_bytes);
   note.largest_hit_bytes = note.largest_hit_size;
-  record.highest_weight = note.highest_weight;
+  record.highest_weight = reader.highest_weight;
   if (std::find(offsets.begin(), offsets.end(), 0) == offsets.end()) {
     record.flags |= kSectionMaterialised;
   }
@@ -296,6 +301,7 @@ HistIndexRecord NoteOfTerm(const SearchContext& context, const QueryNode& term) 
                        .column = column.id,
                        .unit_kind = column.unit_kind,
                        .case_sensitive = context.database.parse.case_sensitive,
+                       .node_limit = request.depth_limit,
                        .term_weight = term.parsed.weight,
                        .ranking_mode = request.ranking_mode,
                        .term_rarity = request.term_rarity,
@@ -322,7 +328,7 @@ std::optional<float> HistIndexWeigh(HistCursor& cursor, Watch& watch) {
     const uint32_t end = std::min(first + kPagesPerWrite, page_count);
     if (MustStop(watch) || !HistIndexMaterialise(cursor, first, end)) return std::nullopt;
   }
-  return reader->note.highest_weight;
+  return reader->highest_weight;
 }
 
 bool HistIndexRecordBuild(RootQueryContext& root, const QueryNode& term, HistDatabaseRecord& record,

@@ -159,7 +159,7 @@ struct HistIndexRecord {
   uint32_t case_sensitive = 0;
   char column_name[128] = {};
   char word[512] = {};
-  uint32_t term_weight = 0;
+  uint32_t node_limit = 0;  // the depth limit of the query, under which the word is compiled again
   RecordId front_record = kNoRecord;  // the last of the `front_count` records that have pages
   uint32_t front_count = 0;
   RecordId back_record = kNoRecord;  // the first of those from `window_end` on, which have too
@@ -167,7 +167,7 @@ struct HistIndexRecord {
   uint32_t stores_hits = 0;
   uint32_t largest_hit_size = 0;
   uint32_t largest_hit_bytes = 0;
-  float highest_weight = 0;  // on the pages so far
+  uint32_t term_weight = 0;  // the word's "/n", by which its pages are scored
   // The words of the request on which a score depends.
   uint32_t ranking_mode = 0;
   uint32_t term_rarity = 0;
@@ -176,7 +176,8 @@ struct HistIndexRecord {
   uint32_t switches = 0;
 };
 static_assert(sizeof(HistIndexRecord) == 728);
-static_assert(offsetof(HistIndexRecord, term_weight) == 672);
+static_assert(offsetof(HistIndexRecord, node_limit) == 672);
+static_assert(offsetof(HistIndexRecord, term_weight) == 704);
 
 // What one pass of an incremental search found.
 struct HistSegmentEntry {
