@@ -176,6 +176,21 @@ TEST(Compile, OperandTextsListsAndRecordIds) {
   });
 }
 
+// White space and control characters before the first word, a delimiter among them, are nothing;
+// the modifiers of an INCLUDE are an OR's when it opens with '[', whatever bracket closes it.
+TEST(Compile, LeadingControlsAndTheOpeningBracketOfAFunction) {
+  ExpectCases({
+      {"\x7F"
+       "even",
+       {},
+       {2, 4}},
+      {"\t\x7F odd", {}, {1, 3}},
+      {"INCLUDE(each even, 2)/COL", {}, {2, 4}},
+      {"INCLUDE[each even, 2]/COL", {}, {}, 18583, "INCLUDE[each even, 2]/COL"},
+      {"INCLUDE[each even, 2)/COL", {}, {}, 18583, "INCLUDE[each even, 2)/COL"},
+  });
+}
+
 // A one-word result is read back under the rights that found it, also through a view.
 TEST(Compile, AOneWordResultOfAViewIsPagedUnderTheViewsRights) {
   const TestServer server(Catalog());

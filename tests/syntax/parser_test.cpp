@@ -246,6 +246,14 @@ TEST(QueryParser, RetriesControlCharactersAsLineBreaks) {
   }
   EXPECT_EQ(QueryOutcome("a\t+\nb"), "(35 a b)");
   EXPECT_EQ(QueryOutcome("\t\n"), "%");
+  // Before the first word even the delimiter of an argument is nothing but a separator.
+  EXPECT_EQ(QueryOutcome("\x7F"
+                         "a"),
+            "a");
+  EXPECT_EQ(QueryOutcome(" \x7F\t\x7F"
+                         "a + b"),
+            "(35 a b)");
+  EXPECT_EQ(QueryOutcome("\x7F \x7F"), "%");
   EXPECT_EQ(QueryOutcome("a\\\tb"),
             "E18556 \r"
             "b");

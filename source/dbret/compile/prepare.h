@@ -43,6 +43,8 @@ void NodeMakeOperator(QueryNode& node, OperatorCode code, std::vector<QueryNode*
 const std::string& NodeSearchText(const QueryNode& node);
 // Brings the node's texts into the form that compile/operand_text.h describes, once.
 void NodeNormaliseTexts(QueryNode& node);
+// The same for the texts of a term or a function call, as the database's character set has them.
+void ParsedTextsNormalise(ParsedPart& parsed, Charset charset);
 
 tagYKS_INDEXDesc* ColumnIndexOpen(RootQueryContext& root, ColumnSlot& column);
 // The index of the node's column, told whether the node is cut.

@@ -55,6 +55,9 @@ struct SearchPlan {
   uint32_t wanted_count = 0;    // how many that is
   uint32_t result_limit = kUnlimited;
   uint32_t catalog_stamp = 0;
+  // The files that the request may keep open at the same time: the process's share when requests
+  // run side by side on thread groups.
+  uint32_t open_file_limit = 0;
 
   mutable Watch watch;
 };

@@ -5,6 +5,7 @@
 #include "compile/column_expansion.h"
 #include "compile/columns.h"
 #include "compile/operand_text.h"
+#include "compile/prepare.h"
 
 namespace kvo {
 namespace {
@@ -14,34 +15,62 @@ namespace {
 // These variants come from dictionaries, which may change while the database does not.
 constexpr uint32_t kDictionaryVariants = 0x0FFF;
 
-// However it is quoted or escaped, and wherever in a list it stands.
-bool NamesTimeOrUser(std::string_view text) {
-  if (text.find('$') == text.npos) return false;
-  std::string bare;
-  for (const char c : text) {
-    if (c != '\\' && c != '\'' && c != '"') bare += AsciiUpper(c);
+bool EndsWord(char c) { return IsAsciiSpace(c) || IsAsciiControl(c); }
+
+// A word that the kernel reads as today or now, with or without an offset, or as the user. It may
+// stand anywhere in a value, since each bound and item of a list, and each word of a function, is
+// read by itself. Words that only hold such a name, as 'x$date' does, are words like any other.
+bool NamesTimeOrUser(std::string_view value, Charset charset) {
+  if (value.find('$') == value.npos) return false;
+  const std::string bare = UnescapeOperand(value, charset);
+  for (size_t at = 0; at < bare.size();) {
+    while (at < bare.size() && (EndsWord(bare[at]) || bare[at] == '\'')) ++at;
+    size_t end = at;
+    while (end < bare.size() && !EndsWord(bare[end])) ++end;
+    const std::string_view word = std::string_view(bare).substr(at, end - at);
+    if (StartsWithIgnoringCase(word, "$DATE") || StartsWithIgnoringCase(word, "$TIME") ||
+        EqualsIgnoringCase(word, "$USER")) {
+      return true;
+    }
+    at = end;
   }
-  const auto is_named = [&](const char* word) { return bare.find(word) != bare.npos; };
-  return is_named("$DATE") || is_named("$TIME") || is_named("$USER");
+  return false;
 }
 
-bool IsChangeable(const QueryNode& node) {
+// The texts as the node will search them. Where the database folds case, it is folded here too.
+ParsedPart SearchedTexts(const tagYKS_DatabaseDict& database, const ParsedPart& parsed) {
+  ParsedPart searched = parsed;
+  ParsedTextsNormalise(searched, database.charset);
+  if (!database.parse.case_sensitive) {
+    for (NodeText* text : {&searched.term, &searched.operand, &searched.argument}) {
+      text->text = ToLower(text->text, database.charset);
+    }
+  }
+  return searched;
+}
+
+bool IsChangeable(const tagYKS_DatabaseDict& database, const QueryNode& node) {
   const ParsedPart& parsed = node.parsed;
+  if (parsed.result_reference != kNoResult || IsDictionaryFunction(parsed.function)) return true;
+  const ParsedPart searched = SearchedTexts(database, parsed);
+  const auto names = [&](const std::string& text) {
+    return NamesTimeOrUser(text, database.charset);
+  };
   const std::vector<LexColumnEntry>& entries = node.restrictions.entries;
-  return parsed.result_reference != kNoResult || IsDictionaryFunction(parsed.function) ||
-         NamesTimeOrUser(parsed.term.text) || NamesTimeOrUser(parsed.operand.text) ||
-         NamesTimeOrUser(parsed.argument.text) ||
+  return names(searched.term.text) || names(searched.operand.text) ||
+         names(searched.argument.text) ||
          std::any_of(entries.begin(), entries.end(),
-                     [](const LexColumnEntry& entry) { return NamesTimeOrUser(entry.value.text); });
+                     [&](const LexColumnEntry& entry) { return names(entry.value.text); });
 }
 
 // ---- Signing ----
 
 // Where in the query a node stands.
 enum class Setting {
-  kFree,      // below plain operators only
-  kConfined,  // below one that restricts where its operands meet
-  kValue,     // on the right of a comparison, which gives it its columns
+  kFree,       // below plain operators only
+  kConfined,   // below one that restricts where its operands meet
+  kValue,      // on the right of a comparison, which gives it its columns
+  kDateBound,  // the same, where columns of dates are less or greater than it
 };
 
 // A signature in the making.
@@ -71,30 +100,41 @@ void PositionModifierPrint(Md5& md5, const Restrictions& asked) {
   }
 }
 
-bool AddColumns(Draft& draft, const RootQueryContext& root, const ColumnList& list) {
+bool AddColumns(Draft& draft, const RootQueryContext& root, const ColumnList& list,
+                bool* all_dates = nullptr) {
   Md5Add(draft.md5, list.columns.size(), list.combiner, list.spreads_operands);
   for (const WeightedColumn& column : list.columns) {
     const tagYKS_ColumnDict& dict = column.dict;
     if (dict.group != YKS_GROUP_NONE || IsPositionalType(dict.type)) return false;
     Md5Add(draft.md5, dict.id);
     draft.bears_on_weights |= dict.weight != 0 || dict.id == root.default_column;
+    if (all_dates != nullptr) *all_dates &= IsDateType(dict.type);
   }
   return !list.columns.empty();
 }
 
 bool AddNamedColumn(Draft& draft, const RootQueryContext& root, std::string_view name,
-                    uint32_t weight) {
+                    uint32_t weight, bool* all_dates = nullptr) {
   draft.bears_on_weights |= weight != 0;
   const std::optional<ColumnList> columns = ComparedColumns(root, name, weight);
-  return columns && AddColumns(draft, root, *columns);
+  return columns && AddColumns(draft, root, *columns, all_dates);
 }
 
-// The left side of a comparison or of a column operator.
-bool ColumnListSignature(Draft& draft, const RootQueryContext& root, const QueryNode& node) {
+bool OrdersValues(OperatorCode op) {
+  return op >= OperatorCode::kLess && op <= OperatorCode::kGreaterEqual;
+}
+
+// The left side of a comparison or of a column operator, and how its right side is read.
+bool ColumnListSignature(Draft& draft, const RootQueryContext& root, const QueryNode& node,
+                         Setting& value_setting) {
+  value_setting = Setting::kValue;
   if (ComparesRecordId(node)) return true;
   const std::string names = OperandTextConvert(node.left->parsed.term.text, InternalCharset());
   if (FamilyOf(node.parsed.op) == OperatorFamily::kComparison) {
-    return AddNamedColumn(draft, root, names, node.left->parsed.weight);
+    bool all_dates = true;
+    if (!AddNamedColumn(draft, root, names, node.left->parsed.weight, &all_dates)) return false;
+    if (all_dates && OrdersValues(node.parsed.op)) value_setting = Setting::kDateBound;
+    return true;
   }
   const std::vector<ColumnItem> items = SplitColumnItems(names);
   return std::all_of(items.begin(), items.end(), [&](const ColumnItem& item) {
@@ -102,15 +142,30 @@ bool ColumnListSignature(Draft& draft, const RootQueryContext& root, const Query
   });
 }
 
-// A function reads its arguments in its own way, so they count as they were written.
-bool TermSignature(Draft& draft, const RootQueryContext& root, const ParsedPart& term,
+// A bound of a range of dates stands for the period that it names, however its parts are written:
+// 2020.1.10 is 2020.01.10. The number of parts stays, since 2020.1 is a month.
+bool AddDateBound(Draft& draft, const ParsedPart& term, Charset charset) {
+  if (term.function != FunctionCode::kNone || term.is_list) return false;
+  const std::string value = UnescapeOperand(term.term.text, charset);
+  tagYKS_Date date{};
+  const ErrorLock lock;
+  const int parts = YKF_ParseDate(value.c_str(), charset, &date);
+  if (parts <= 0) return false;
+  Md5Add(draft.md5, term.function, parts, date.year, date.month, date.day, date.hour, date.minute,
+         date.second);
+  return true;
+}
+
+bool TermSignature(Draft& draft, const RootQueryContext& root, const ParsedPart& written,
                    Setting setting) {
-  const auto normalise = term.is_list ? OperandRangeConvert : OperandTextConvert;
+  const tagYKS_DatabaseDict& database = root.search.database;
+  const ParsedPart term = SearchedTexts(database, written);
+  if (setting == Setting::kDateBound && AddDateBound(draft, term, database.charset)) return true;
   Md5Add(draft.md5, term.function, term.lower, term.upper, term.is_list, term.has_carriage_return);
-  Md5AddText(draft.md5, normalise(term.term.text, root.search.database.charset));
+  Md5AddText(draft.md5, term.term.text);
   Md5AddText(draft.md5, term.operand.text);
   Md5AddText(draft.md5, term.argument.text);
-  if (setting == Setting::kValue) return true;
+  if (setting == Setting::kValue || setting == Setting::kDateBound) return true;
   draft.bears_on_weights = true;
   return AddColumns(draft, root, root.request_columns);
 }
@@ -142,9 +197,11 @@ bool AddContent(Draft& draft, RootQueryContext& root, const QueryNode& node, Set
     case OperatorFamily::kTerm:
       return TermSignature(draft, root, node.parsed, setting);
     case OperatorFamily::kComparison:
-    case OperatorFamily::kColumns:
-      return ColumnListSignature(draft, root, node) &&
-             AddOperand(draft, root, *node.right, Setting::kValue);
+    case OperatorFamily::kColumns: {
+      Setting value_setting = Setting::kValue;
+      return ColumnListSignature(draft, root, node, value_setting) &&
+             AddOperand(draft, root, *node.right, value_setting);
+    }
     default:
       return OperatorSignature(draft, root, node, setting);
   }
@@ -168,7 +225,9 @@ void NodeSignatureBuild(RootQueryContext& root) {
   // An incremental search estimates its hits from the nodes as they are.
   if (plan.lists_words || plan.is_incremental ||
       (plan.request.variants & kDictionaryVariants) != 0 ||
-      std::any_of(root.tree.nodes.begin(), root.tree.nodes.end(), IsChangeable)) {
+      std::any_of(root.tree.nodes.begin(), root.tree.nodes.end(), [&](const QueryNode& node) {
+        return IsChangeable(root.search.database, node);
+      })) {
     return;
   }
   const ErrorLock lock;

@@ -75,17 +75,21 @@ bool CheckEntryRelations(QueryNode& node) {
 
 }  // namespace
 
-void NodeNormaliseTexts(QueryNode& node) {
-  ParsedPart& parsed = node.parsed;
+void ParsedTextsNormalise(ParsedPart& parsed, Charset charset) {
   if (parsed.is_normalised) return;
   parsed.is_normalised = true;
-  const Charset charset = node.eval.root->search.database.charset;
   if (parsed.function != FunctionCode::kNone) {
     NormaliseArguments(parsed, charset);
   } else {
     const auto convert = parsed.is_list ? OperandRangeConvert : OperandTextConvert;
     parsed.term.text = convert(parsed.term.text, charset);
   }
+}
+
+void NodeNormaliseTexts(QueryNode& node) {
+  if (node.parsed.is_normalised) return;
+  const Charset charset = node.eval.root->search.database.charset;
+  ParsedTextsNormalise(node.parsed, charset);
   for (LexColumnEntry& entry : node.restrictions.entries) {
     entry.value.text = UnescapeOperand(OperandTextConvert(entry.value.text, charset), charset);
   }

@@ -138,6 +138,11 @@ bool LetsEverythingThrough(const QueryNode& top) {
          !top.parsed.is_list && top.parsed.term.text == "%" && top.restrictions == Restrictions{};
 }
 
+void SettleOpenFileLimit(const tagYKS_ConfigInfo& config, SearchPlan& plan) {
+  plan.open_file_limit =
+      OpenFileLimitOf(Y_GetFileOpenLimit(), Y_MultithreadEnable() != 0, config.thread_divisor);
+}
+
 bool LookUpUser(const char* name, SearchPlan& plan) {
   return YKF_GetUserDict(0, name != nullptr ? name : "", &plan.user);
 }
@@ -170,6 +175,12 @@ bool StartLexer(SearchContext& context) {
 
 }  // namespace
 
+uint32_t OpenFileLimitOf(uint32_t files, bool runs_side_by_side, uint32_t divisor) {
+  constexpr uint32_t kDefaultDivisor = 2;
+  if (runs_side_by_side) files /= divisor != 0 ? divisor : kDefaultDivisor;
+  return std::max(files, kFewestOpenFiles);
+}
+
 tagYKS_SortDBRec SortRequestOf(const tagYKS_RetrieveDBRec& request, const char* keys) {
   return {.user = request.user,
           .threads = request.threads,
@@ -192,6 +203,7 @@ bool SearchPlanBuild(tagYKS_RetrieveDBRec& request, SearchPlan& plan) {
   }
   SettleSortKeys(request.sort, plan);
   SortMemoryBudgetSet(config.memory_megabytes, request.threads);
+  SettleOpenFileLimit(config, plan);
   SettleLimits(request, config, plan);
   SettleHistoryMode(request, plan);
   if (!SettleExtent(request, plan)) return false;
@@ -214,6 +226,7 @@ bool SearchPlanBuild(const tagYKS_RetrieveDBWord& request, SearchPlan& plan) {
   plan.lists_words = true;
   plan.query = std::move(*query);
   plan.sort_keys = ToUpper(order, ProcessCharset());
+  SettleOpenFileLimit(config, plan);
   plan.watch.time_limit = config.time_limit;
   if (request.result_limit != 0) plan.result_limit = request.result_limit;
   plan.catalog_stamp = config.catalog_stamp;

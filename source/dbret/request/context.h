@@ -16,6 +16,12 @@ inline bool LimitsRecords(const tagYKS_RetrieveDBRec& request) {
 // The sort that a search asks for, by these keys and still without a result.
 tagYKS_SortDBRec SortRequestOf(const tagYKS_RetrieveDBRec& request, const char* keys);
 
+// The files that one request may keep open, out of the `files` that the process may: all of them
+// unless requests run side by side, else their share by the server's divisor (0 halves them); at
+// least kFewestOpenFiles.
+inline constexpr uint32_t kFewestOpenFiles = 8;
+uint32_t OpenFileLimitOf(uint32_t files, bool runs_side_by_side, uint32_t divisor);
+
 // Both check the request and compile its texts. The first writes what it settles back.
 bool SearchPlanBuild(tagYKS_RetrieveDBRec& request, SearchPlan& plan);
 // The order text becomes the plan's sort keys.

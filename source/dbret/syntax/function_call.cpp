@@ -283,6 +283,8 @@ bool LexScanFunctionCall(ParseState& state, FunctionCode function) {
   ParsedPart& parsed = state.token.parsed;
   parsed.function = function;
   if (!ScanOpeningBracket(state)) return false;
+  // The closing bracket may change the bounds, but not what the modifiers are read as.
+  const bool opens_square = parsed.lower == Relation::kGreaterEqual;
 
   const std::optional<Argument> operand =
       LexScanArguments(state, function == kData      ? ArgumentForm::kList
@@ -299,7 +301,7 @@ bool LexScanFunctionCall(ParseState& state, FunctionCode function) {
     return false;
   }
   if (function != kLike && !(function == kInclude && has_option)) return true;
-  context.family = parsed.lower == Relation::kGreater ? OperatorFamily::kAnd : OperatorFamily::kOr;
+  context.family = opens_square ? OperatorFamily::kOr : OperatorFamily::kAnd;
   return LexScanModifiers(state, context);
 }
 

@@ -38,8 +38,12 @@ struct Parser {
   bool in_comparison = false;
 };
 
-// Every control character but the delimiter separates words as a carriage return does.
+// Every control character but the delimiter separates words as a carriage return does. Before the
+// first word, white space and control characters, the delimiter among them, stand for nothing.
 std::string ScannableText(std::string_view text) {
+  while (!text.empty() && (IsAsciiSpace(text.front()) || IsAsciiControl(text.front()))) {
+    text.remove_prefix(1);
+  }
   std::string copy(text);
   for (char& c : copy) {
     if (IsAsciiControl(c) && c != kDelimiter) c = '\r';
