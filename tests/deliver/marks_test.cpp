@@ -108,6 +108,34 @@ TEST(Retrace, LeavesOutPointsThatAreNotInTheText) {
   EXPECT_EQ(Retraced(server, body, 3), Json::array());
 }
 
+// A point names a word by its place in its segment and sentence, so one that counts past their end
+// names none. Which of its numbers are such units, the trailer tells (bit 3: sentences), and else
+// the points themselves, where they differ.
+TEST(Retrace, MarksNothingPastTheEndOfAUnit) {
+  const TestServer server(NewsCatalog());
+  const Json with_sentences = {0xFFFF, 0xFFFF, 3, 8};
+  const Json without_sentences = {0xFFFF, 0xFFFF, 3, 0};
+  const std::string dog = "The quick brown fox jumps over the lazy dog. The fox runs.";
+  const struct {
+    std::string text;
+    Json points;
+    Json bytes;
+  } kCases[] = {
+      {dog, {{0, 0, 10, 1}, with_sentences}, Json::array()},
+      {dog, {{0, 0, 10, 1}, {0, 1, 1, 1}, with_sentences}, {{49, 3, 0}}},
+      {dog, {{0, 0, 1, 1}, {0, 0, 9, 1}, {0, 1, 2, 1}}, {{4, 5, 0}, {53, 4, 0}}},
+      {"ab\ncd ef", {{0, 0, 2, 1}, with_sentences}, Json::array()},
+      {"ab\ncd ef", {{0, 0, 2, 1}, {1, 0, 0, 1}, without_sentences}, {{3, 2, 0}}},
+      // Positions that count through the whole text, in a kind without segments or sentences.
+      {"ab\ncd ef", {{0, 0, 2, 1}, without_sentences}, {{6, 2, 0}}},
+  };
+  for (const auto& c : kCases) {
+    const Json body = {{"text", c.text}, {"points", c.points}};
+    EXPECT_EQ(Retraced(server, body, 4), c.bytes) << c.points;
+    EXPECT_EQ(Retraced(server, body, 2).size(), c.bytes.size()) << c.points;
+  }
+}
+
 // The host's array is read and written only as far as its count says.
 TEST(Retrace, StaysWithinThePointsItIsGiven) {
   const tagYKU_HitPoint kUntouched{.stored = {7, 7, 7, 7}};
