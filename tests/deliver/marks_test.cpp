@@ -214,6 +214,20 @@ TEST(Documents, BesideTheRecordAreReadOnlyOnRequest) {
             Json({"fox"}));
 }
 
+TEST(Documents, BesideTheRecordInAFormatOfItsOwnComeInEveryTraceMode) {
+  const char* html = "<p>A <b>fox</b> ran.</p>";
+  const TestServer server(TextsCatalog({{"type", "document"}, {"format", "html"}},
+                                       Json::array({{{"text", html}, {"beside", true}}})));
+  const Json found = server.Search("fox");
+  for (const int trace : {0, 1, 2, 4}) {
+    const Json body = Body(server, found, {{"trace", trace}, {"trace_documents", true}});
+    EXPECT_EQ(body["text"], html) << trace;
+    EXPECT_TRUE(body["present"]) << trace;
+    EXPECT_EQ(body["points"].empty(), trace != 1) << trace;
+  }
+  EXPECT_FALSE(Body(server, found, {{"trace", 4}})["present"]);
+}
+
 struct Encoding {
   const char* name;
   int code;

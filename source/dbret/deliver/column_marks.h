@@ -12,6 +12,7 @@ namespace kvo {
 struct RecordHits {
   std::span<const StoredHit> stored;
   std::span<const HistTermGroup> terms;
+  bool are_known = false;  // the result holds some, also when the trace mode reads none
 };
 
 // `trace` is the form that the points are to have.

@@ -105,14 +105,15 @@ std::optional<RecordHits> ReadHits(Fetch& fetch, OpenSection& section, const His
   // After another load of the database, the hits are those of other texts.
   const bool is_same_load =
       section.reader.database().parse.build_stamp == item.section->parse.build_stamp;
-  if (!is_traced || !has_text || !is_same_load) return RecordHits{};
+  const bool are_known = item.hits_size != 0 || item.section->term_count != 0;
+  if (!is_traced || !has_text || !is_same_load) return RecordHits{.are_known = are_known};
   if (item.hits_size != 0) {
     if (!HistSectRead(fetch.history, item, fetch.hits)) return std::nullopt;
-    return RecordHits{.stored = fetch.hits};
+    return RecordHits{.stored = fetch.hits, .are_known = true};
   }
   if (!section.terms) section.terms = HistSectReadDb(fetch.history, *item.section);
   if (!section.terms) return std::nullopt;
-  return RecordHits{.terms = *section.terms};
+  return RecordHits{.terms = *section.terms, .are_known = are_known};
 }
 
 bool PrepareRecord(Fetch& fetch, OpenSection& section, const HistResultItem& item,
