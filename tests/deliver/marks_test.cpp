@@ -189,7 +189,33 @@ TEST(Documents, AreMarkedInTheirTextWhenFiltered) {
                              {"length", 12},
                              {"lead", YKS_LEAD_FRAGMENTS}});
   EXPECT_EQ(excerpt["text"], "Fox news\nA fox & an owl ...");
-  EXPECT_EQ(excerpt["points"], "[[0, 0, 0, 2], [1, 2, 1, 4]]"_json);
+  EXPECT_EQ(excerpt["points"], "[[0, 3, 0], [2, 3, 1]]"_json);
+}
+
+// Fragments asked for as lines are found as bytes, and a text with more than one of them is split
+// at the end of its first line: the points after it count from there, with flag 1.
+TEST(Documents, FragmentsAsLinesAreBytesAfterTheTitle) {
+  const TestServer server(TextsCatalog(
+      {{"type", "document"}},
+      {"Head line of doc\nThen in came a fox and sat by the door, as red as fox can be; it went "
+       "off again.",
+       "Head line of doc\nOnly one fox here, far in the text."}));
+  const Json found = server.Search("fox");
+  Json request = {{"trace", 2}, {"length", 60}, {"lead", YKS_LEAD_FRAGMENTS},
+                  {"skip_document_head", true}, {"columns", "body"}};
+  const Json split = server.Fetch(found, request);
+  ASSERT_EQ(split.size(), 2U);
+  const Json& two = split[0]["columns"][0];
+  EXPECT_EQ(two["text"],
+            "Head line of doc\nThen in came a fox and sat by the door, as red as fox can be; i...");
+  EXPECT_EQ(two["points"], "[[15, 3, 1], [50, 3, 1]]"_json);
+  EXPECT_FALSE(two.contains("marked"));
+  EXPECT_EQ(split[1]["columns"][0]["points"], "[[26, 3, 0]]"_json);
+
+  request["trace"] = 4;
+  const Json bytes = server.Fetch(found, request)[0]["columns"][0];
+  EXPECT_EQ(bytes["points"], "[[32, 3, 0], [67, 3, 0]]"_json);
+  EXPECT_EQ(bytes["marked"], Json({"fox", "fox"}));
 }
 
 TEST(Documents, OfOtherFormatsGoThroughTheFilterModule) {

@@ -10,6 +10,9 @@ namespace {
 // From this version of a database's word cutting on, a word of letters or digits is one position.
 constexpr uint32_t kWholeWordsVersion = 4;
 
+// The flag of a point of bytes that lies after the title, and counts from its end.
+constexpr uint16_t kAfterTitle = 1;
+
 // One column being traced.
 struct Marking {
   uint32_t trace;
@@ -173,6 +176,18 @@ bool ColumnPrepare(const tagYKS_RETResultGet& request, uint32_t trace, RecordRea
   }
   if (excerpt) column.shaped_text = std::move(excerpt->text);
   return true;
+}
+
+void ColumnTitleSplit(const tagYKS_DATAColumn& value, PreparedColumn& column) {
+  if (column.points.size() < 2) return;
+  const std::string_view text = column.shaped_text ? *column.shaped_text : ValueText(value);
+  constexpr std::string_view kLineEnds("\n\0", 2);
+  const size_t title = std::min(text.find_first_of(kLineEnds), text.size()) + 1;
+  for (tagYKU_HitPoint& point : column.points) {
+    if (point.bytes.offset < title) continue;
+    point.bytes.offset -= static_cast<uint32_t>(title);
+    point.bytes.flag = kAfterTitle;
+  }
 }
 
 }  // namespace kvo

@@ -19,4 +19,8 @@ struct RecordHits {
 bool ColumnPrepare(const tagYKS_RETResultGet& request, uint32_t trace, RecordReader& reader,
                    const RecordHits& hits, tagYKS_DATAColumn& value, PreparedColumn& column);
 
+// Splits the delivered text of a column with more than one point of bytes at the end of its first
+// line, its title: the points after it then count from there, and are flagged so.
+void ColumnTitleSplit(const tagYKS_DATAColumn& value, PreparedColumn& column);
+
 }  // namespace kvo
