@@ -85,8 +85,8 @@ int Y_CALLBACK HitTraceCallback(void* argument, const char* text, size_t length)
 
 // Marks a document, and replaces it by its text if that is asked for. Places in the text of one
 // that stays as it is are not in what the host gets, and are given only with YKS_TRACE_ALL. One in
-// a format whose text the kernel can find is brought in whole, whatever the trace mode, when the
-// record has hits; so is one kept beside the record.
+// a format whose text the kernel can find, also one kept beside the record, is brought in whole
+// whatever the trace mode, when the result holds hits of the record.
 bool PrepareDocument(const tagYKS_RETResultGet& request, tagYKS_DATADesc& data,
                      tagYKS_DATAColumn& value, Marking& marking) {
   const Charset charset = marking.env.parse.charset;
