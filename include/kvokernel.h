@@ -714,8 +714,19 @@ YKF_KERNEL_API const char* YKF_LexicalFindFirst(tagYKS_INDEXDesc* index, const t
                                                 const char* pattern);
 YKF_KERNEL_API const char* YKF_LexicalFindNext(tagYKS_INDEXDesc* index);
 
+// What the numbers of a column's hits are known to be. A position unit kind that lacks segments or
+// sentences gives every hit the same number for them, so only numbers that differ among the hits
+// (or sentences that a retrace's trailer vouches for) are known to count segments or sentences.
+enum {
+  YKS_SCOPE_SAME = 1,       // all hits have the same segment and the same sentence
+  YKS_SCOPE_SENTENCES = 2,  // their sentences differ
+  YKS_SCOPE_SEGMENTS = 3,   // their segments differ
+  YKS_SCOPE_BOTH = 4
+};
+
 // Finds hits in a text. Sentences count on past the end of their segment, and positions past the
-// end of their sentence, so one rule serves every position unit kind.
+// end of their sentence, so one rule serves every position unit kind; but a hit that counts past
+// the end of a segment or a sentence that its scope knows for one has no place.
 typedef struct tagYKS_LEXTRACE {
   // The text, set once.
   const char* text;
@@ -725,6 +736,7 @@ typedef struct tagYKS_LEXTRACE {
   uint32_t flag_a;
   uint32_t flag_b;
   int32_t sign;
+  uint32_t scope;  // a YKS_SCOPE_ code; 0 is taken as YKS_SCOPE_SAME
   // The hit, set for each call.
   uint32_t segment;
   uint32_t sentence;

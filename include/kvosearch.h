@@ -310,7 +310,11 @@ typedef union tagYKU_HitPoint {
   struct {
     uint32_t offset;  // into the delivered text
     uint16_t length;  // bytes
-    uint16_t flag;    // 0
+    // 0; but when YKS_LEAD_FRAGMENTS was asked with YKS_TRACE_LINES, the points are bytes, the
+    // record says YKS_TRACE_LINES, and in a column with more than one point a point that lies
+    // after the first line of the text (its title, with its line feed) has flag 1 and an offset
+    // from the title's end.
+    uint16_t flag;
   } bytes;
   struct {
     uint32_t mark;    // 0xFFFFFFFF: this point ends a list of stored points

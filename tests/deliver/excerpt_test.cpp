@@ -145,5 +145,20 @@ TEST(Excerpt, FragmentsShowEveryWordWithinTheBudget) {
       Windowed);
 }
 
+// The ellipsis in front of a window that begins within the text is no punctuation of the text.
+TEST(Excerpt, FragmentsKeepTheSameHitsWhereverTheWindowBegins) {
+  const ExcerptRules rules{.budget = 24, .lead = YKS_LEAD_FRAGMENTS};
+  const std::string english = "[fox] dd [fox] dd [fox]";
+  const std::string chinese = "[狐]日月[狐]盈昃[狐]";
+  ExpectShapes({{rules, "aaaa bbbb cccc " + english + " zz zz zz zz zz",
+                 "... " + english + " zz..."},
+                {rules, "qqq qqq qqq qqq qqq qqq aaaa bbbb cccc " + english + " zz zz zz zz zz",
+                 "... " + english + "..."},
+                {rules, "天地玄黄" + chinese + "辰宿列张寒来暑往", "..." + chinese + "辰..."},
+                {rules, "秋收冬藏闰余成岁律吕调阳天地玄黄" + chinese + "辰宿列张寒来暑往",
+                 "..." + chinese + "..."}},
+               Windowed);
+}
+
 }  // namespace
 }  // namespace kvo

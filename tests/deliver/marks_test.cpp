@@ -108,6 +108,34 @@ TEST(Retrace, LeavesOutPointsThatAreNotInTheText) {
   EXPECT_EQ(Retraced(server, body, 3), Json::array());
 }
 
+// A point names a word by its place in its segment and sentence, so one that counts past their end
+// names none. Which of its numbers are such units, the trailer tells (bit 3: sentences), and else
+// the points themselves, where they differ.
+TEST(Retrace, MarksNothingPastTheEndOfAUnit) {
+  const TestServer server(NewsCatalog());
+  const Json with_sentences = {0xFFFF, 0xFFFF, 3, 8};
+  const Json without_sentences = {0xFFFF, 0xFFFF, 3, 0};
+  const std::string dog = "The quick brown fox jumps over the lazy dog. The fox runs.";
+  const struct {
+    std::string text;
+    Json points;
+    Json bytes;
+  } kCases[] = {
+      {dog, {{0, 0, 10, 1}, with_sentences}, Json::array()},
+      {dog, {{0, 0, 10, 1}, {0, 1, 1, 1}, with_sentences}, {{49, 3, 0}}},
+      {dog, {{0, 0, 1, 1}, {0, 0, 9, 1}, {0, 1, 2, 1}}, {{4, 5, 0}, {53, 4, 0}}},
+      {"ab\ncd ef", {{0, 0, 2, 1}, with_sentences}, Json::array()},
+      {"ab\ncd ef", {{0, 0, 2, 1}, {1, 0, 0, 1}, without_sentences}, {{3, 2, 0}}},
+      // Positions that count through the whole text, in a kind without segments or sentences.
+      {"ab\ncd ef", {{0, 0, 2, 1}, without_sentences}, {{6, 2, 0}}},
+  };
+  for (const auto& c : kCases) {
+    const Json body = {{"text", c.text}, {"points", c.points}};
+    EXPECT_EQ(Retraced(server, body, 4), c.bytes) << c.points;
+    EXPECT_EQ(Retraced(server, body, 2).size(), c.bytes.size()) << c.points;
+  }
+}
+
 // The host's array is read and written only as far as its count says.
 TEST(Retrace, StaysWithinThePointsItIsGiven) {
   const tagYKU_HitPoint kUntouched{.stored = {7, 7, 7, 7}};
@@ -161,7 +189,33 @@ TEST(Documents, AreMarkedInTheirTextWhenFiltered) {
                              {"length", 12},
                              {"lead", YKS_LEAD_FRAGMENTS}});
   EXPECT_EQ(excerpt["text"], "Fox news\nA fox & an owl ...");
-  EXPECT_EQ(excerpt["points"], "[[0, 0, 0, 2], [1, 2, 1, 4]]"_json);
+  EXPECT_EQ(excerpt["points"], "[[0, 3, 0], [2, 3, 1]]"_json);
+}
+
+// Fragments asked for as lines are found as bytes, and a text with more than one of them is split
+// at the end of its first line: the points after it count from there, with flag 1.
+TEST(Documents, FragmentsAsLinesAreBytesAfterTheTitle) {
+  const TestServer server(TextsCatalog(
+      {{"type", "document"}},
+      {"Head line of doc\nThen in came a fox and sat by the door, as red as fox can be; it went "
+       "off again.",
+       "Head line of doc\nOnly one fox here, far in the text."}));
+  const Json found = server.Search("fox");
+  Json request = {{"trace", 2}, {"length", 60}, {"lead", YKS_LEAD_FRAGMENTS},
+                  {"skip_document_head", true}, {"columns", "body"}};
+  const Json split = server.Fetch(found, request);
+  ASSERT_EQ(split.size(), 2U);
+  const Json& two = split[0]["columns"][0];
+  EXPECT_EQ(two["text"],
+            "Head line of doc\nThen in came a fox and sat by the door, as red as fox can be; i...");
+  EXPECT_EQ(two["points"], "[[15, 3, 1], [50, 3, 1]]"_json);
+  EXPECT_FALSE(two.contains("marked"));
+  EXPECT_EQ(split[1]["columns"][0]["points"], "[[26, 3, 0]]"_json);
+
+  request["trace"] = 4;
+  const Json bytes = server.Fetch(found, request)[0]["columns"][0];
+  EXPECT_EQ(bytes["points"], "[[32, 3, 0], [67, 3, 0]]"_json);
+  EXPECT_EQ(bytes["marked"], Json({"fox", "fox"}));
 }
 
 TEST(Documents, OfOtherFormatsGoThroughTheFilterModule) {
@@ -184,6 +238,20 @@ TEST(Documents, BesideTheRecordAreReadOnlyOnRequest) {
   EXPECT_EQ(Body(server, found, {{"trace", 4}})["text"], "");
   EXPECT_EQ(Body(server, found, {{"trace", 4}, {"trace_documents", true}})["marked"],
             Json({"fox"}));
+}
+
+TEST(Documents, BesideTheRecordInAFormatOfItsOwnComeInEveryTraceMode) {
+  const char* html = "<p>A <b>fox</b> ran.</p>";
+  const TestServer server(TextsCatalog({{"type", "document"}, {"format", "html"}},
+                                       Json::array({{{"text", html}, {"beside", true}}})));
+  const Json found = server.Search("fox");
+  for (const int trace : {0, 1, 2, 4}) {
+    const Json body = Body(server, found, {{"trace", trace}, {"trace_documents", true}});
+    EXPECT_EQ(body["text"], html) << trace;
+    EXPECT_TRUE(body["present"]) << trace;
+    EXPECT_EQ(body["points"].empty(), trace != 1) << trace;
+  }
+  EXPECT_FALSE(Body(server, found, {{"trace", 4}})["present"]);
 }
 
 struct Encoding {

@@ -126,4 +126,32 @@ TEST_P(EachCharset, TracesHitsInAnyOrder) {
   }
 }
 
+// Where the hits of a column show that their segments or sentences are units, a hit stays in its.
+TEST_P(EachCharset, TracesNoHitPastTheEndOfAUnitOfItsScope) {
+  const std::string text = FromUtf8("One two... Three 4.5!\n中文。five six？seven", GetParam());
+  const struct {
+    uint32_t scope, segment, sentence, position;
+    const char* covered;  // null: there is no such place
+  } kCases[] = {
+      {YKS_SCOPE_SAME, 0, 0, 3, "4.5"},          {YKS_SCOPE_SENTENCES, 0, 0, 3, nullptr},
+      {YKS_SCOPE_SENTENCES, 0, 3, 0, "five"},    {YKS_SCOPE_BOTH, 0, 3, 0, nullptr},
+      {YKS_SCOPE_SEGMENTS, 1, 0, 3, "six"},      {YKS_SCOPE_BOTH, 1, 0, 3, nullptr},
+      {YKS_SCOPE_SEGMENTS, 0, 0, 4, nullptr},    {YKS_SCOPE_BOTH, 1, 1, 1, "six"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    tagYKS_LEXTRACE trace{.text = text.data(),
+                          .text_length = static_cast<uint32_t>(text.size()),
+                          .charset = GetParam(),
+                          .scope = c.scope,
+                          .segment = c.segment,
+                          .sentence = c.sentence,
+                          .position = c.position,
+                          .length = 1};
+    ASSERT_EQ(YKF_LexicalPointTrace(&trace), c.covered != nullptr);
+    if (c.covered == nullptr) continue;
+    EXPECT_EQ(ToUtf8(text.substr(trace.byte_offset, trace.byte_length), GetParam()), c.covered);
+  }
+}
+
 }  // namespace

@@ -34,11 +34,24 @@ std::vector<tagYKU_HitPoint> ReadStoredPoints(Call& call) {
   return points;
 }
 
-Json ColumnReply(const Record& record, const RecordColumn& column) {
+// The trace mode in which the engine found the points of a request's records, as it writes it back.
+uint32_t FoundTrace(const tagYKS_RETResultGet& request) {
+  return request.trace & ~uint32_t{YKS_TRACE_ALL};
+}
+uint32_t FoundTrace(const tagYKS_RETDirect&) { return 0; }
+
+// Lines asked for with fragments are found as bytes, which the records give split at the title of
+// their text: they say lines, and hold bytes with a flag.
+uint32_t PointLayout(const ResultFetchRecord& head, uint32_t found_trace) {
+  const bool splits_titles = head.trace == YKS_TRACE_LINES && found_trace == YKS_TRACE_BYTES;
+  return splits_titles ? uint32_t{YKS_TRACE_BYTES} : head.trace;
+}
+
+Json ColumnReply(const Record& record, const RecordColumn& column, uint32_t found_trace) {
   Json reply = {{"name", ColumnName(record, column)},
                 {"text", ToUtf8(column.text, record.head.charset)},
                 {"present", column.head.is_present != 0},
-                {"points", PointList(column.points, record.head.trace)}};
+                {"points", PointList(column.points, PointLayout(record.head, found_trace))}};
   if (record.head.trace == YKS_TRACE_BYTES) {
     Json& marked = reply["marked"] = Json::array();
     for (const tagYKU_HitPoint& point : column.points) {
@@ -48,7 +61,7 @@ Json ColumnReply(const Record& record, const RecordColumn& column) {
   return reply;
 }
 
-Json RecordReply(const Record& record) {
+Json RecordReply(const Record& record, uint32_t found_trace) {
   const ResultFetchRecord& head = record.head;
   Json reply = {{"position", head.position},
                 {"database", DatabaseName(record)},
@@ -57,7 +70,7 @@ Json RecordReply(const Record& record) {
                 {"missing", head.is_missing != 0},
                 {"columns", Json::array()}};
   for (const RecordColumn& column : record.columns) {
-    reply["columns"].push_back(ColumnReply(record, column));
+    reply["columns"].push_back(ColumnReply(record, column, found_trace));
   }
   if (head.state != 0) reply["state"] = head.state;
   if (head.evaluated != 0) {
@@ -87,7 +100,7 @@ void Deliver(Call& call, Request& request, Export* deliver) {
     call.reply["stopped_by"] = {{"code", error.code}, {"prompt", error.prompt}};
   }
   Json& replies = call.reply["records"] = Json::array();
-  for (const Record& record : records) replies.push_back(RecordReply(record));
+  for (const Record& record : records) replies.push_back(RecordReply(record, FoundTrace(request)));
 }
 
 std::vector<uint32_t> ReadPositions(Call& call) {

@@ -49,6 +49,22 @@ bool Seek(const tagYKS_LEXTRACE& trace, Cursor& cursor, uint32_t WordPlace::*cou
   return Advance(trace, cursor, count, target);
 }
 
+bool BindsSegments(const tagYKS_LEXTRACE& trace) {
+  return trace.scope == YKS_SCOPE_SEGMENTS || trace.scope == YKS_SCOPE_BOTH;
+}
+
+bool BindsSentences(const tagYKS_LEXTRACE& trace) {
+  return trace.scope == YKS_SCOPE_SENTENCES || trace.scope == YKS_SCOPE_BOTH;
+}
+
+// Whether the word that the seek came to stands in the segment and the sentence that the hit
+// names, as far as its scope knows them for units.
+bool IsInItsUnits(const tagYKS_LEXTRACE& trace, const TraceWork& work) {
+  const WordPlace& place = work.cursor.place;
+  if (BindsSegments(trace) && place.segment != trace.segment) return false;
+  return !BindsSentences(trace) || place.sentence_in_text == work.sentence;
+}
+
 bool SeekHit(const tagYKS_LEXTRACE& trace, TraceWork& work) {
   const WordPlace& place = work.cursor.place;
   if (trace.segment != work.segment) {
@@ -63,7 +79,8 @@ bool SeekHit(const tagYKS_LEXTRACE& trace, TraceWork& work) {
     work.sentence_first_position = place.position_in_text - place.position;
   }
   return Seek(trace, work.cursor, &WordPlace::position_in_text,
-              uint64_t{work.sentence_first_position} + trace.position);
+              uint64_t{work.sentence_first_position} + trace.position) &&
+         IsInItsUnits(trace, work);
 }
 
 // A hit that runs past the end of the text, as it may when that was cut, ends with its last word.

@@ -10,12 +10,16 @@ namespace {
 // From this version of a database's word cutting on, a word of letters or digits is one position.
 constexpr uint32_t kWholeWordsVersion = 4;
 
+// The flag of a point of bytes that lies after the title, and counts from its end.
+constexpr uint16_t kAfterTitle = 1;
+
 // One column being traced.
 struct Marking {
   uint32_t trace;
   HitTraceEnv env;
   std::span<const std::string> terms;  // the words that are hits, when none were stored
   std::vector<tagYKU_HitPoint>& points;
+  bool record_has_hits;
   std::string document_text = {};  // of a foreign document
 
   bool has_hits() const { return !env.hits.empty() || !terms.empty(); }
@@ -80,18 +84,23 @@ int Y_CALLBACK HitTraceCallback(void* argument, const char* text, size_t length)
 }
 
 // Marks a document, and replaces it by its text if that is asked for. Places in the text of one
-// that stays as it is are not in what the host gets, and are given only with YKS_TRACE_ALL.
+// that stays as it is are not in what the host gets, and are given only with YKS_TRACE_ALL. One in
+// a format whose text the kernel can find, also one kept beside the record, is brought in whole
+// whatever the trace mode, when the result holds hits of the record.
 bool PrepareDocument(const tagYKS_RETResultGet& request, tagYKS_DATADesc& data,
                      tagYKS_DATAColumn& value, Marking& marking) {
   const Charset charset = marking.env.parse.charset;
   const bool filters = request.filter_documents && IsDocumentType(value.type);
   const bool traces = marking.has_hits() && (filters || marking.trace == YKS_TRACE_STORED ||
                                              (request.trace & YKS_TRACE_ALL) != 0);
-  if (!filters && !traces) return true;
+  const YKF_TraceProc procedure = YKF_CheckTraceProc(value.format);
+  const bool loads = procedure != nullptr && marking.record_has_hits;
+  if (!filters && !traces && !loads) return true;
   if (!YKF_RefileDBDataRecord(&data, &value)) return false;
+  if (!filters && !traces) return true;
 
-  if (const YKF_TraceProc trace = traces ? YKF_CheckTraceProc(value.format) : nullptr) {
-    if (trace(value.value, value.length, charset, HitTraceCallback, &marking) < 0) return false;
+  if (procedure != nullptr && traces) {
+    if (procedure(value.value, value.length, charset, HitTraceCallback, &marking) < 0) return false;
     const std::string& text = marking.document_text;
     return !filters || YKF_ReferDBDataRecord(&data, &value, text.data(), text.size());
   }
@@ -146,7 +155,8 @@ bool ColumnPrepare(const tagYKS_RETResultGet& request, uint32_t trace, RecordRea
                   .env = {.parse = reader.database().parse,
                           .shape = ShapeOfSpans(rules, trace),
                           .keeps_words = IsSpecialLead(rules.lead)},
-                  .points = column.points};
+                  .points = column.points,
+                  .record_has_hits = hits.are_known};
   TakeColumnHits(marking, hits, value.id);
   if (!(value.format == YKS_FORMAT_TEXT ? PrepareText(*reader.data, value, marking)
                                         : PrepareDocument(request, *reader.data, value, marking))) {
@@ -166,6 +176,18 @@ bool ColumnPrepare(const tagYKS_RETResultGet& request, uint32_t trace, RecordRea
   }
   if (excerpt) column.shaped_text = std::move(excerpt->text);
   return true;
+}
+
+void ColumnTitleSplit(const tagYKS_DATAColumn& value, PreparedColumn& column) {
+  if (column.points.size() < 2) return;
+  const std::string_view text = column.shaped_text ? *column.shaped_text : ValueText(value);
+  constexpr std::string_view kLineEnds("\n\0", 2);
+  const size_t title = std::min(text.find_first_of(kLineEnds), text.size()) + 1;
+  for (tagYKU_HitPoint& point : column.points) {
+    if (point.bytes.offset < title) continue;
+    point.bytes.offset -= static_cast<uint32_t>(title);
+    point.bytes.flag = kAfterTitle;
+  }
 }
 
 }  // namespace kvo

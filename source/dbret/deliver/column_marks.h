@@ -12,10 +12,15 @@ namespace kvo {
 struct RecordHits {
   std::span<const StoredHit> stored;
   std::span<const HistTermGroup> terms;
+  bool are_known = false;  // the result holds some, also when the trace mode reads none
 };
 
 // `trace` is the form that the points are to have.
 bool ColumnPrepare(const tagYKS_RETResultGet& request, uint32_t trace, RecordReader& reader,
                    const RecordHits& hits, tagYKS_DATAColumn& value, PreparedColumn& column);
+
+// Splits the delivered text of a column with more than one point of bytes at the end of its first
+// line, its title: the points after it then count from there, and are flagged so.
+void ColumnTitleSplit(const tagYKS_DATAColumn& value, PreparedColumn& column);
 
 }  // namespace kvo

@@ -183,6 +183,7 @@ Excerpt ExcerptShape(std::string_view text, std::span<const HitSpan> spans,
   CopyHead(walk);
   if (start >= walk.at + kEllipsis.size()) {
     walk.out.text += kEllipsis;
+    walk.out.opens_with_ellipsis = true;
     SkipTo(walk, start);
   }
   ApplyLead(walk);

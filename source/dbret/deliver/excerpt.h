@@ -29,6 +29,8 @@ struct Excerpt {
   std::string text;
   std::vector<HitSpan> spans;
   size_t head_length = 0;
+  // After the head, an ellipsis stands for the text that the excerpt leaves out before its start.
+  bool opens_with_ellipsis = false;
 };
 
 inline bool IsSpecialLead(int32_t lead) {

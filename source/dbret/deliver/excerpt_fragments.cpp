@@ -28,6 +28,7 @@ struct Fragments {
   size_t length;  // of all their text
   size_t budget;
   Charset charset;
+  size_t opening;  // bytes of the ellipsis with which the first gap begins, if it does
 
   bool fit() const { return length <= budget + kSlack; }
   size_t excess() const { return length - budget; }
@@ -110,11 +111,19 @@ std::vector<Fragment*> ByLargestGap(Fragments& fragments) {
   return order;
 }
 
+// Where the text of a gap begins. The ellipsis that opens the excerpt stands for text left out,
+// and is no punctuation of the text: which hits are kept does not depend on it.
+size_t OwnTextStart(const Fragments& fragments, const Fragment& fragment) {
+  return &fragment == &fragments.list.front() ? fragments.opening : 0;
+}
+
 void CutUnpunctuatedGaps(Fragments& fragments) {
   for (Fragment* fragment : ByLargestGap(fragments)) {
     if (fragments.fit()) return;
-    if (FirstPunctuation(fragment->gap, fragments.charset) < fragment->gap.size()) continue;
-    ExcerptFragmentCut(fragments, fragment->gap, 0);
+    const size_t start = OwnTextStart(fragments, *fragment);
+    const std::string_view own = std::string_view(fragment->gap).substr(start);
+    if (FirstPunctuation(own, fragments.charset) < own.size()) continue;
+    ExcerptFragmentCut(fragments, fragment->gap, start);
   }
 }
 
@@ -181,7 +190,8 @@ void CutAtBudget(Fragments& fragments) {
 }
 
 Excerpt Join(const Excerpt& original, const FragmentList& list) {
-  Excerpt joined{original.text.substr(0, original.head_length), {}, original.head_length};
+  Excerpt joined{original.text.substr(0, original.head_length), {}, original.head_length,
+                 original.opens_with_ellipsis};
   std::copy_if(original.spans.begin(), original.spans.end(), std::back_inserter(joined.spans),
                [&](const HitSpan& span) { return span.offset < original.head_length; });
   for (const Fragment& fragment : list) {
@@ -197,7 +207,7 @@ Excerpt Join(const Excerpt& original, const FragmentList& list) {
 
 void ExcerptFragments(Excerpt& excerpt, const ExcerptRules& rules) {
   Fragments fragments{Divide(excerpt), excerpt.text.size() - excerpt.head_length, rules.budget,
-                      rules.charset};
+                      rules.charset, excerpt.opens_with_ellipsis ? kEllipsis.size() : 0};
   if (fragments.fit()) return;
   for (const auto step :
        {CutTail, CutUnpunctuatedGaps, DropRepeatedWords, CutAllGaps, CutAtBudget}) {

@@ -1,6 +1,7 @@
 #include "deliver/hit_tracer.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include "history/range_read.h"
@@ -94,13 +95,30 @@ void HitLineSplit(Tracer& tracer, size_t offset, size_t length) {
   }
 }
 
+// The segment and sentence of a hit; one of a whole value's positions has neither.
+std::pair<uint32_t, uint32_t> UnitsOf(const tagYKU_HitPoint& point) {
+  const auto& hit = point.stored;
+  if (hit.unit == kWholeValueUnit) return {0, 0};
+  return {hit.unit, hit.word};
+}
+
+uint32_t TraceScope(const HitTraceEnv& env) {
+  bool segments_differ = false;
+  bool sentences_differ = env.sentences_are_known;
+  for (const tagYKU_HitPoint& point : env.hits) {
+    segments_differ |= UnitsOf(point).first != UnitsOf(env.hits[0]).first;
+    sentences_differ |= UnitsOf(point).second != UnitsOf(env.hits[0]).second;
+  }
+  if (segments_differ) return sentences_differ ? YKS_SCOPE_BOTH : YKS_SCOPE_SEGMENTS;
+  return sentences_differ ? YKS_SCOPE_SENTENCES : YKS_SCOPE_SAME;
+}
+
 void TraceHits(Tracer& tracer, std::span<const tagYKU_HitPoint> hits, bool splits_lines) {
   tagYKS_LEXTRACE& request = tracer.request;
   for (const tagYKU_HitPoint& point : hits) {
     const auto& hit = point.stored;
     const bool is_whole_value = hit.unit == kWholeValueUnit;
-    request.segment = is_whole_value ? 0 : hit.unit;
-    request.sentence = is_whole_value ? 0 : hit.word;
+    std::tie(request.segment, request.sentence) = UnitsOf(point);
     request.position = (is_whole_value ? uint32_t{hit.word} << 16 : 0) | hit.offset;
     request.length = hit.length;
     if (!YKF_LexicalPointTrace(&request)) continue;
@@ -154,7 +172,8 @@ void HitTraceRun(HitTraceEnv& env) {
                  .format = env.parse.trace_format,
                  .flag_a = env.parse.trace_flag_a,
                  .flag_b = env.parse.trace_flag_b,
-                 .sign = env.parse.trace_sign}};
+                 .sign = env.parse.trace_sign,
+                 .scope = TraceScope(env)}};
   const std::span<const tagYKU_HitPoint> hits = env.hits;
   const size_t apart = HitsApart(env);
   TraceHits(tracer, hits.first(apart), true);

@@ -62,6 +62,9 @@ struct HitTraceEnv {
   // In the `stored` form and in text order, with sentences that count from 0.
   std::vector<tagYKU_HitPoint> hits;
   bool has_sentences = false;  // the index keeps them
+  // The hits' sentences are those of the text even when they are all the same, as the trailer of
+  // retraced points may say.
+  bool sentences_are_known = false;
   std::string_view text;
   SpanShape shape = SpanShape::kMerged;
   bool keeps_words = false;

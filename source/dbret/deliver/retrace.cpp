@@ -11,7 +11,8 @@ namespace {
 constexpr uint16_t kFirstFormatWithFlags = 3;
 constexpr uint16_t kOldFlagA = 0xFFFF;
 
-void ReadTrailer(const tagYKU_HitPoint& point, tagYKS_WordParseEnv& parse) {
+void ReadTrailer(const tagYKU_HitPoint& point, HitTraceEnv& env) {
+  tagYKS_WordParseEnv& parse = env.parse;
   const uint16_t flags = point.trailer.flags;
   parse.trace_format = point.trailer.format;
   parse.trace_flag_a = flags == kOldFlagA;
@@ -19,6 +20,7 @@ void ReadTrailer(const tagYKU_HitPoint& point, tagYKS_WordParseEnv& parse) {
   parse.trace_flag_a = (flags & kTrailerFlagA) != 0;
   parse.trace_flag_b = (flags & kTrailerFlagB) != 0;
   parse.trace_sign = flags & kTrailerSignPositive ? 1 : flags & kTrailerSignNegative ? -1 : 0;
+  env.sentences_are_known = (flags & kTrailerWordsLowered) != 0;
 }
 
 int32_t HitRetrace(const tagYKS_RETRetrace& request, std::span<tagYKU_HitPoint> points) {
@@ -27,7 +29,7 @@ int32_t HitRetrace(const tagYKS_RETRetrace& request, std::span<tagYKU_HitPoint> 
                   .text = {request.text, static_cast<size_t>(request.length)},
                   .shape = OrdinarySpanShape(request.trace)};
   if (env.hits.back().trailer.mark == kTrailerMark) {
-    ReadTrailer(env.hits.back(), env.parse);
+    ReadTrailer(env.hits.back(), env);
     env.hits.pop_back();
   }
   HitTraceRun(env);

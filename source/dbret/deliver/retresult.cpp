@@ -18,9 +18,16 @@ struct OpenSection {
   std::optional<std::vector<HistTermGroup>> terms = std::nullopt;  // read when first needed
 };
 
+// How a fetch finds the points of its records.
+struct PointForm {
+  uint32_t trace = 0;  // the form in which they are found
+  // They are then split at the title of their text, and the record says YKS_TRACE_LINES.
+  bool splits_titles = false;
+};
+
 struct Fetch {
   const tagYKS_RETResultGet& request;
-  uint32_t trace;  // the form of the points
+  PointForm form;
   HistHandle& history;
   ColumnChoice choice;
   std::map<const HistDatabaseRecord*, OpenSection> sections = {};
@@ -32,7 +39,7 @@ std::span<const uint32_t> Positions(const tagYKS_RETResultGet& request) {
 }
 
 // Writes back what the request's settings imply, and answers the form of the points.
-uint32_t Normalise(tagYKS_RETResultGet& request) {
+PointForm Normalise(tagYKS_RETResultGet& request) {
   if (request.length <= 0) {
     request.skip_document_head = 0;
     request.lead = 0;
@@ -42,11 +49,13 @@ uint32_t Normalise(tagYKS_RETResultGet& request) {
     request.keep_lines = 0;
   }
   const uint32_t trace = request.trace & ~uint32_t{YKS_TRACE_ALL};
-  // Fragments are found by their bytes. As lines they are in line 0, or 1 after a document's head.
+  // Fragments are found by their bytes, which lines asked for give by the line that they are in:
+  // the title or the rest, for the lines of the rest are joined.
   if (request.lead == YKS_LEAD_FRAGMENTS && trace == YKS_TRACE_LINES) {
     request.trace = (request.trace & YKS_TRACE_ALL) | YKS_TRACE_BYTES;
+    return {YKS_TRACE_BYTES, true};
   }
-  return trace;
+  return {trace};
 }
 
 // An excerpt may take its bytes from anywhere in the text, so the kernel must not cut that.
@@ -99,20 +108,22 @@ double DeliveredWeight(const Fetch& fetch, const HistResultItem& item) {
 
 std::optional<RecordHits> ReadHits(Fetch& fetch, OpenSection& section, const HistResultItem& item,
                                    std::span<const tagYKS_DATAColumn> values) {
-  const bool is_traced = fetch.trace == YKS_TRACE_STORED || IsTextTrace(fetch.trace);
+  const uint32_t trace = fetch.form.trace;
+  const bool is_traced = trace == YKS_TRACE_STORED || IsTextTrace(trace);
   const bool has_text = std::any_of(values.begin(), values.end(),
                                     [](const auto& value) { return IsPositionalType(value.type); });
   // After another load of the database, the hits are those of other texts.
   const bool is_same_load =
       section.reader.database().parse.build_stamp == item.section->parse.build_stamp;
-  if (!is_traced || !has_text || !is_same_load) return RecordHits{};
+  const bool are_known = item.hits_size != 0 || item.section->term_count != 0;
+  if (!is_traced || !has_text || !is_same_load) return RecordHits{.are_known = are_known};
   if (item.hits_size != 0) {
     if (!HistSectRead(fetch.history, item, fetch.hits)) return std::nullopt;
-    return RecordHits{.stored = fetch.hits};
+    return RecordHits{.stored = fetch.hits, .are_known = true};
   }
   if (!section.terms) section.terms = HistSectReadDb(fetch.history, *item.section);
   if (!section.terms) return std::nullopt;
-  return RecordHits{.terms = *section.terms};
+  return RecordHits{.terms = *section.terms, .are_known = are_known};
 }
 
 bool PrepareRecord(Fetch& fetch, OpenSection& section, const HistResultItem& item,
@@ -123,7 +134,7 @@ bool PrepareRecord(Fetch& fetch, OpenSection& section, const HistResultItem& ite
   head.database = item.section->database;
   head.id = item.record;
   head.charset = section.reader.database().charset;
-  head.trace = fetch.trace;
+  head.trace = fetch.form.trace;
   head.weight = DeliveredWeight(fetch, item);
   if (section.reader.columns.empty()) return true;
 
@@ -131,10 +142,15 @@ bool PrepareRecord(Fetch& fetch, OpenSection& section, const HistResultItem& ite
   const std::optional<RecordHits> hits = ReadHits(fetch, section, item, record.values);
   if (!hits) return false;
   for (size_t i = 0; i < record.values.size(); ++i) {
-    if (!ColumnPrepare(fetch.request, fetch.trace, section.reader, *hits, record.values[i],
+    if (!ColumnPrepare(fetch.request, fetch.form.trace, section.reader, *hits, record.values[i],
                        record.columns[i])) {
       return false;
     }
+  }
+  if (fetch.form.splits_titles && !record.values.empty()) {
+    for (size_t i = 0; i < record.values.size(); ++i)
+      ColumnTitleSplit(record.values[i], record.columns[i]);
+    head.trace = YKS_TRACE_LINES;
   }
   return true;
 }
