@@ -116,13 +116,13 @@ TEST(Relevance, OnlyTheOperandsThatMatchCount) {
 
 // A word of one position adds to a cluster only by recurring in it; none of these does, so each
 // record is divided by C x C, C being the number of the text's words. The column's score is
-// multiplied by its matched terms once for each of its two query rows.
+// multiplied by its matched terms.
 TEST(Relevance, CoverageDividesTextsWhoseWordsStandAlone) {
   const TestServer server(CatalogOf({{{"body", "red car"}},
                                      {{"body", "one. two. red old car"}},
                                      {{"body", "red. car"}},
                                      {{"body", "red"}}}));
-  const double both = 2 * kLn2 * 2 * 2 / 4;
+  const double both = 2 * kLn2 * 2 / 4;
   const double one = kLn2 / 4;
   ExpectScores(
       server,
@@ -175,8 +175,7 @@ Json Clusters() {
 // query rows, a cluster weighs the lengths of its words of two positions or more, and 1 for a
 // shorter word that recurs in it; its repeats are the fewest recurrences of its recurring words,
 // 0 without any. A column of one query row takes that row's first hit length and hit count. With
-// coverage a text column's score is multiplied by its matched terms once for each of its query
-// rows.
+// coverage a text column's score is multiplied by its matched terms.
 TEST(Relevance, ClustersLoneRowsAndSingleUnitsScoreAsWorkedOutByHand) {
   const TestServer server(Clusters());
   const double kLn3 = std::log(3.0);
@@ -187,8 +186,8 @@ TEST(Relevance, ClustersLoneRowsAndSingleUnitsScoreAsWorkedOutByHand) {
   ExpectScores(
       server,
       {// "red" and "car" are single positions that occur once: no cluster weight, so the score
-       // (2 ln 2, times 2 matched terms for each of the 2 rows) is divided by C x C = 4.
-       {"LIKE[red car]", coverage, PerLength({{1, 8 * kLn2 / 4}, {5, kLn4 / 4}})},
+       // (2 ln 2, times 2 matched terms) is divided by C x C = 4.
+       {"LIKE[red car]", coverage, PerLength({{1, 4 * kLn2 / 4}, {5, kLn4 / 4}})},
        // No cluster weight: position_power only squares the position factor 1.5.
        {"red + car", {{"position_power", 1}}, PerLength({{1, 2 * kLn2 * 2.25}, {5, kLn4 * 2.25}})},
        // Both single characters stand alone and lose their only hit.
@@ -209,11 +208,11 @@ TEST(Relevance, ClustersLoneRowsAndSingleUnitsScoreAsWorkedOutByHand) {
        // Two phrases of two positions: weight 4; record 6 repeats neither (0), record 7 the first
        // twice and the second once (1). Mode 1 sums their words: 4.
        {"oak elm + fir ash", terms_coverage, {{6, 4 * 4}, {7, (4 + 0.1) * 4}}},
-       // The same in mode 0: each phrase weighs its 2 words; 2 terms matched, for each of 2 rows;
-       // then the weight 4 and the cube of the 2 matched terms.
+       // The same in mode 0: each phrase weighs its 2 words, and 2 terms matched; then the weight 4
+       // and the cube of the 2 matched terms.
        {"oak elm + fir ash",
         coverage,
-        {{6, 16 * kLn2 / LengthWeight(6) * 4 * 8}, {7, (8 * kLn12 / length7 + 0.1) * 4 * 8}}},
+        {{6, 8 * kLn2 / LengthWeight(6) * 4 * 8}, {7, (4 * kLn12 / length7 + 0.1) * 4 * 8}}},
        // "ox" recurs (1), "yak" does not (0): weight 1, repeats 1.
        {"ox + yak", terms_coverage, {{8, (2 + 0.1) * 1}}},
        // Each of "oak" and "elm" recurs in record 7: weight 2 = C, repeats 2, and no gap at the
@@ -221,8 +220,8 @@ TEST(Relevance, ClustersLoneRowsAndSingleUnitsScoreAsWorkedOutByHand) {
        // In record 6 neither recurs: divided by C x C.
        {"LIKE[oak elm]",
         {{"coverage", 1}, {"position_power", 1}},
-        {{6, 2 * kLn2 * 2.25 * 4 / LengthWeight(6) / 4},
-         {7, 2 * kLn4 * 2.25 * 4 / length7 * 22 * (kLn3 + 1) * 8}}}});
+        {{6, 2 * kLn2 * 2.25 * 2 / LengthWeight(6) / 4},
+         {7, 2 * kLn4 * 2.25 * 2 / length7 * 22 * (kLn3 + 1) * 8}}}});
 }
 
 Json RandomRecords() {

@@ -225,16 +225,14 @@ bool UsesCoverage(const Ranker& ranker) {
   return ranker.options.coverage != 0 && ranker.options.coverage != UINT32_MAX;
 }
 
-// With coverage, a text column's score is multiplied by the number of terms that it matched, once
-// for each of the query's leaves in it.
+// With coverage, a text column's score is multiplied by the number of terms that it matched.
 double FullScore(Ranker& ranker) {
   for (ColumnMatch* column : ranker.matched) {
     column->score = column->matched_terms = column->matched_words = 0;
     for (const MatchedWord& word : column->words) RelevanceTermScore(ranker, word, *column);
     if (UsesCoverage(ranker) && IsPositionalType(column->slot->dict.type) &&
         column->matched_terms >= 1) {
-      const uint32_t leaves = ranker.query_leaves[column->slot->number];
-      for (uint32_t i = 0; i < leaves; ++i) column->score *= column->matched_terms;
+      column->score *= column->matched_terms;
     }
   }
   return RelevanceRecordWeight(ranker);
