@@ -221,7 +221,14 @@ TEST(Relevance, ClustersLoneRowsAndSingleUnitsScoreAsWorkedOutByHand) {
        {"LIKE[oak elm]",
         {{"coverage", 1}, {"position_power", 1}},
         {{6, 2 * kLn2 * 2.25 * 2 / LengthWeight(6) / 4},
-         {7, 2 * kLn4 * 2.25 * 2 / length7 * 22 * (kLn3 + 1) * 8}}}});
+         {7, 2 * kLn4 * 2.25 * 2 / length7 * 22 * (kLn3 + 1) * 8}}},
+       // The positional operator, though on no record, leaves the body's terms not all counting:
+       // every word adds its length to a cluster, here 1 + 1 with 1 repeat, the fewest hits of a
+       // word. Without a LIKE text, (2 + 0.1) x 2. Alone in its cluster, "red" adds nothing.
+       {"red + car + (oak ADJ ash)", terms_coverage, {{1, (2 + 0.1) * 2}, {5, 1}}},
+       // Where not all terms count, a single unit inside a positional operator that touches no
+       // other word loses that hit too: neither "a" nor "b" is left with one.
+       {"a AND/3 b", kPlain, {{2, 0}}}});
 }
 
 Json RandomRecords() {

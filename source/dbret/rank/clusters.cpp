@@ -123,7 +123,7 @@ void DocHitsLoneLeaf(Ranker& ranker, const ColumnMatch& column) {
   best.leading_span = best.span = 0;
 }
 
-void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column) {
+void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column, bool is_scored) {
   const std::span<const NodeHit> hits = column.hits;
   const auto joins = [&](size_t later) {
     return later > 0 && later < hits.size() && hits[later - 1].row != hits[later].row &&
@@ -136,7 +136,7 @@ void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column) {
   }
   for (MatchedWord& word : column.words) {
     const uint32_t isolated = std::exchange(ranker.tallies[word.row_number].isolated, 0);
-    word.count -= std::min(isolated, word.count);
+    if (is_scored || word.group != nullptr) word.count -= std::min(isolated, word.count);
   }
 }
 

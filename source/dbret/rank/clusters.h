@@ -13,8 +13,10 @@ void DocHitsCluster(Ranker& ranker, const ColumnMatch& column, bool is_scored);
 // The record's proximity is that of the column's only leaf: its first hit, as often as it has hits.
 void DocHitsLoneLeaf(Ranker& ranker, const ColumnMatch& column);
 
-// Lowers the counts of single units by their hits that touch no other word, down to none.
-void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column);
+// Lowers the counts of single units by their hits that touch no other word, down to none. In a
+// column whose words don't all count (`is_scored` false) only the words found inside positional
+// operators lose them, since the others count all their hits there.
+void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column, bool is_scored);
 
 // A single unit of a LIKE text that somewhere stands beside another of its words is part of a
 // longer word there. Its hits that stand alone are chance, and are taken out of the column's.

@@ -109,12 +109,22 @@ bool IsLeaf(const Ranker& ranker, const QueryNode& node) {
   return IsWordNode(node) || IsGroup(ranker, node);
 }
 
-// Counts the leaves of each column, as NodeHitRowsGather finds a record's, but over every operand.
+// Whether a leaf's row has a weight for scoring: a term its weight with its rarity, a phrase that
+// of its words and a record list its own; a positional operator has none, its words having theirs.
+bool HasRelevanceWeight(const Ranker& ranker, const QueryNode& leaf) {
+  const NodeTableRow& row = RowOf(ranker, leaf);
+  return row.kind == NodeTableRow::Kind::kPhrase || (!IsGroup(ranker, leaf) && row.factor != 0);
+}
+
+// Counts the leaves of each column, as NodeHitRowsGather finds a record's, but over every operand,
+// and notes the columns in which a leaf has no weight for scoring.
 void CountQueryLeaves(Ranker& ranker, const QueryNode& node) {
   if (node.eval.is_excluded || node.eval.is_empty) return;
   if (IsLeaf(ranker, node)) {
     if (node.eval.row != 0 && node.eval.column != nullptr) {
-      ++ranker.query_leaves[node.eval.column->number];
+      const uint32_t number = node.eval.column->number;
+      ++ranker.query_leaves[number];
+      if (!HasRelevanceWeight(ranker, node)) ranker.scored_columns[number] = false;
     }
     return;
   }
@@ -236,15 +246,12 @@ void DocHitsMergeLeaf(Ranker& ranker, ColumnMatch& column) {
   HitsMerge(root, column.merged);
   column.hits = column.merged;
 
-  const auto is_scored = [&](const MatchedWord& word) {
-    return word.group == nullptr && RowWeight(ranker, *word.row) > 0;
-  };
-  const bool is_scored_column = std::all_of(column.words.begin(), column.words.end(), is_scored);
+  const bool is_scored_column = ranker.scored_columns[column.slot->number];
   for (MatchedWord& word : column.words) {
     const uint32_t absorbed = std::exchange(word.row->hits.absorbed, 0);
     if (word.group == nullptr) word.count -= std::min(word.count, absorbed);
   }
-  if (is_scored_column && column.words.size() > 1) DiscountIsolatedUnits(ranker, column);
+  if (column.words.size() > 1) DiscountIsolatedUnits(ranker, column, is_scored_column);
   if (ranker.scores_by_position) {
     // A column of one leaf is that leaf's; its words are clustered only when they don't count.
     const bool is_lone = ranker.query_leaves[column.slot->number] == 1;
@@ -363,6 +370,7 @@ bool DocHitsPrepare(RootQueryContext& root, tagYKS_DATADesc& data, Harvest harve
 
   ranker.scores_by_position = state.has_scores && ScoresByPosition(ranker.options);
   ranker.query_leaves.assign(root.slots.size(), 0);
+  ranker.scored_columns.assign(root.slots.size(), true);
   CountQueryLeaves(ranker, *root.tree.top);
   ranker.has_one_leaf = survey.leaf_count == 1;
   // Hits, where they are merged, are made anew on each record; nothing else of a lone word's is.

@@ -91,6 +91,9 @@ struct Ranker {
   std::shared_ptr<CacheWeightHandle> weights{};
   // By slot number: how many of the query's leaves stand in the column, on the record or not.
   std::vector<uint32_t> query_leaves{};
+  // By slot number: whether every one of those leaves has a weight for scoring, so that the
+  // column's words count. Settled from the query, whatever a record holds.
+  std::vector<bool> scored_columns{};
 
   // Of the records so far, with coverage: the most terms that a column of one of them matched, and
   // the most words that a column of that record matched. No report carries them.
