@@ -83,8 +83,6 @@ Json Vehicles() {
 
 TEST(Relevance, EachModeScoresAsWorkedOutByHand) {
   const TestServer server(Vehicles());
-  const double rare = std::sqrt(std::log(4 / 1 + 0.0001));
-  const double common = std::sqrt(std::log(4 / 3.0 + 0.0001));
   const auto mode = [](int number) { return Json{{"ranking_mode", number}}; };
   ExpectScores(
       server,
@@ -95,9 +93,8 @@ TEST(Relevance, EachModeScoresAsWorkedOutByHand) {
        {"red ADJ car", {{"switches", {"sequential"}}}, PerLength({{1, 2 * kLn2}})},
        {"b%", kPlain, PerLength({{2, kLn2}, {3, kLn2}})},
        {"red * bus", {{"switches", {"hit_weighting"}}}, PerLength({{2, 4}})},
-       {"bus + car",
-        {{"term_rarity", 1}},
-        PerLength({{1, common * kLn2}, {2, rare * kLn2}, {3, common * kLn2}, {4, common * kLn2}})},
+       // A term of the query weighs its own weight, however rare.
+       {"bus + car", {{"term_rarity", 1}}, PerLength({{1, kLn2}, {2, kLn2}, {3, kLn2}, {4, kLn2}})},
        {"red/3 + car", mode(1), {{1, 4}, {2, 3}, {3, 4}, {4, 4}}},
        {"red car + bus + blue", mode(1), {{1, 2}, {2, 1}, {3, 1}}},
        {"red/3 + car", mode(2), {{1, 262146}, {2, 196611}, {3, 262146}, {4, 262146}}},
@@ -117,32 +114,34 @@ TEST(Relevance, OnlyTheOperandsThatMatchCount) {
                         {"red - (car * wash)", {{"ranking_mode", 1}}, {{1, 1}, {2, 1}, {3, 1}}}});
 }
 
-TEST(Relevance, CoverageFavoursRecordsThatHoldTheWholeTextTogether) {
+// A word of one position adds to a cluster only by recurring in it; none of these does, so each
+// record is divided by C x C, C being the number of the text's words. The column's score is
+// multiplied by its matched terms.
+TEST(Relevance, CoverageDividesTextsWhoseWordsStandAlone) {
   const TestServer server(CatalogOf({{{"body", "red car"}},
                                      {{"body", "one. two. red old car"}},
                                      {{"body", "red. car"}},
                                      {{"body", "red"}}}));
-  const double both = 2 * kLn2 * 2;  // two words, times the number of words that match
-  const double repeats = kLn2 + 1;
-  ExpectScores(server, {{"LIKE[red car]",
-                         {{"coverage", 1}},
-                         PerLength({{1, both * 8}, {2, both * 8}, {3, both / 4}, {4, kLn2 / 4}})},
-                        {"LIKE[red car]",
-                         {{"coverage", 1}, {"position_power", 1}},
-                         PerLength({{1, both * 2.25 * 22 * repeats * 8},
-                                    {2, both * 2.25 * (7 - 3 / 2) * repeats * 8},
-                                    {3, both * 2.25 / 4},
-                                    {4, kLn2 * 2.25 / 4}})},
-                        {"LIKE(red car bus, 2)",
-                         {{"coverage", 1}, {"ranking_mode", 1}},
-                         {{1, 2.1 * 4 / 9}, {2, 2.1 * 4 / 9}, {3, 2.0 / 9}}}});
+  const double both = 2 * kLn2 * 2 / 4;
+  const double one = kLn2 / 4;
+  ExpectScores(
+      server,
+      {{"LIKE[red car]", {{"coverage", 1}}, PerLength({{1, both}, {2, both}, {3, both}, {4, one}})},
+       // Every record's hits earn 4 points or more: 1.5, squared once.
+       {"LIKE[red car]",
+        {{"coverage", 1}, {"position_power", 1}},
+        PerLength({{1, both * 2.25}, {2, both * 2.25}, {3, both * 2.25}, {4, one * 2.25}})},
+       {"LIKE(red car bus, 2)",
+        {{"coverage", 1}, {"ranking_mode", 1}},
+        {{1, 2.0 / 9}, {2, 2.0 / 9}, {3, 2.0 / 9}}}});
 }
 
 TEST(Relevance, HitsInsideLongerOnesAndStrayCharactersCountLess) {
   const TestServer server(CatalogOf(
       {{{"body", "red car car"}}, {{"body", "猫 x 猫 x 猫狗 x 狗"}}, {{"body", "猫 x 狗"}}}));
   ExpectScores(server, {{"red car + car", kPlain, PerLength({{1, 2 * kLn2 + kLn2}})},
-                        {"猫 * 狗", kPlain, PerLength({{2, 2 * kLn2}, {3, 2 * kLn2}})}});
+                        // Each stray character takes a hit from its count, down to none.
+                        {"猫 * 狗", kPlain, PerLength({{2, 2 * kLn2}, {3, 0}})}});
 }
 
 TEST(Relevance, ColumnsAddUpUnlessTheirWeightsRankThem) {
@@ -152,11 +151,84 @@ TEST(Relevance, ColumnsAddUpUnlessTheirWeightsRankThem) {
   Scores expected = PerLength({{1, 2 * kLn2}, {2, 2 * kLn4}, {3, 2 * kLn2}, {4, 2 * kLn2}});
   expected[2] += title;
   ExpectScores(server, {{query, kPlain, expected}});
-  // Ranked by their weights, the columns leave the words unweighted. The title comes first; the
-  // body, having the lowest weight, is not ranked and counts only where no title word is found.
-  Scores ranked = PerLength({{1, kLn2}, {3, kLn2}, {4, kLn2}});
-  ranked[2] = 4 + kLn2 / LengthWeight(2, kTitle);
+  // Ranked by their weights, the columns come first. The title does; the body, having the lowest
+  // weight, is not ranked and counts only where no title word is found.
+  Scores ranked = PerLength({{1, 2 * kLn2}, {3, 2 * kLn2}, {4, 2 * kLn2}});
+  ranked[2] = 4 + 5 * kLn2 / LengthWeight(2, kTitle);
   ExpectScores(server, {{query, {{"switches", {"column_weights"}}}, ranked}});
+}
+
+// Records for the cases below, each of its own words but for "red" and "car".
+Json Clusters() {
+  return CatalogOf({{{"body", "red car"}},
+                    {{"body", "a x b"}},
+                    {{"body", "猫 x 狗"}},
+                    {{"body", "apple pear"}, {"title", "apple"}},
+                    {{"body", "red red red"}},
+                    {{"body", "oak elm fir ash"}},
+                    {{"body", "oak elm fir ash oak elm fir ash oak elm"}},
+                    {{"body", "ox yak ox"}},
+                    {{"body", "bus"}, {"title", "car"}}});
+}
+
+// What close words add, and what a word's hits, weight and column come to. In a column of several
+// query rows, a cluster weighs the lengths of its words of two positions or more, and 1 for a
+// shorter word that recurs in it; its repeats are the fewest recurrences of its recurring words,
+// 0 without any. A column of one query row takes that row's first hit length and hit count. With
+// coverage a text column's score is multiplied by its matched terms.
+TEST(Relevance, ClustersLoneRowsAndSingleUnitsScoreAsWorkedOutByHand) {
+  const TestServer server(Clusters());
+  const double kLn3 = std::log(3.0);
+  const double kLn12 = std::log(12.0);
+  const double length7 = LengthWeight(7);
+  const Json coverage = {{"coverage", 1}};
+  const Json terms_coverage = {{"ranking_mode", 1}, {"coverage", 1}};
+  ExpectScores(
+      server,
+      {// "red" and "car" are single positions that occur once: no cluster weight, so the score
+       // (2 ln 2, times 2 matched terms) is divided by C x C = 4.
+       {"LIKE[red car]", coverage, PerLength({{1, 4 * kLn2 / 4}, {5, kLn4 / 4}})},
+       // No cluster weight: position_power only squares the position factor 1.5.
+       {"red + car", {{"position_power", 1}}, PerLength({{1, 2 * kLn2 * 2.25}, {5, kLn4 * 2.25}})},
+       // Both single characters stand alone and lose their only hit.
+       {"a * b", kPlain, {{2, 0}}},
+       {"a * b", {{"ranking_mode", 2}}, {{2, 2 << 16}}},
+       {"猫 * 狗", kPlain, {{3, 0}}},
+       {"猫 * 狗", {{"ranking_mode", 2}}, {{3, 2 << 16}}},
+       // A plain term weighs its own weight, however rare it is.
+       {"pear + kiwi", {{"term_rarity", 1}}, PerLength({{4, kLn2}})},
+       // "red" is the body's only query row, "car" the title's: cluster weight 1, repeats the
+       // row's hits; no LIKE text, so the score grows by a tenth for each repeat and is multiplied
+       // by the weight 1.
+       {"title/1 = car + body/1 = red",
+        coverage,
+        {{1, kLn2 / LengthWeight(1) + 0.1},
+         {5, kLn4 / LengthWeight(5) + 0.3},
+         {9, kLn2 / LengthWeight(9, kTitle) + 0.1}}},
+       // Two phrases of two positions: weight 4; record 6 repeats neither (0), record 7 the first
+       // twice and the second once (1). Mode 1 sums their words: 4.
+       {"oak elm + fir ash", terms_coverage, {{6, 4 * 4}, {7, (4 + 0.1) * 4}}},
+       // The same in mode 0: each phrase weighs its 2 words, and 2 terms matched; then the weight 4
+       // and the cube of the 2 matched terms.
+       {"oak elm + fir ash",
+        coverage,
+        {{6, 8 * kLn2 / LengthWeight(6) * 4 * 8}, {7, (4 * kLn12 / length7 + 0.1) * 4 * 8}}},
+       // "ox" recurs (1), "yak" does not (0): weight 1, repeats 1.
+       {"ox + yak", terms_coverage, {{8, (2 + 0.1) * 1}}},
+       // Each of "oak" and "elm" recurs in record 7: weight 2 = C, repeats 2, and no gap at the
+       // start of the text: (0 ties + 22) x (ln 3 + 1), times the cube of the 2 matched words.
+       // In record 6 neither recurs: divided by C x C.
+       {"LIKE[oak elm]",
+        {{"coverage", 1}, {"position_power", 1}},
+        {{6, 2 * kLn2 * 2.25 * 2 / LengthWeight(6) / 4},
+         {7, 2 * kLn4 * 2.25 * 2 / length7 * 22 * (kLn3 + 1) * 8}}},
+       // The positional operator, though on no record, leaves the body's terms not all counting:
+       // every word adds its length to a cluster, here 1 + 1 with 1 repeat, the fewest hits of a
+       // word. Without a LIKE text, (2 + 0.1) x 2. Alone in its cluster, "red" adds nothing.
+       {"red + car + (oak ADJ ash)", terms_coverage, {{1, (2 + 0.1) * 2}, {5, 1}}},
+       // Where not all terms count, a single unit inside a positional operator that touches no
+       // other word loses that hit too: neither "a" nor "b" is left with one.
+       {"a AND/3 b", kPlain, {{2, 0}}}});
 }
 
 Json RandomRecords() {

@@ -30,8 +30,24 @@ bool HasCompleteRun(std::span<const NodeHit> cluster, size_t words) {
   return run >= words;
 }
 
-// The weight and repeats of a cluster; none for a cluster of one word.
-Proximity Weigh(Ranker& ranker, std::span<const NodeHit> cluster) {
+// The length of a word in a cluster: that of its first hit on the record.
+uint32_t WordLength(const Ranker& ranker, uint32_t row, const RowTally& tally) {
+  const NodeHitList& list = ranker.root.rows[row].hits;
+  return list.record == ranker.record && !list.hits.empty() ? list.hits.front().length
+                                                            : tally.length;
+}
+
+struct ClusterWeight {
+  uint32_t words = 0;
+  uint32_t weight = 0;
+  uint32_t repeats = 0;
+};
+
+// Where words count, a word of two positions or more weighs its length and a shorter one 1 if it
+// recurs, and the repeats are the fewest recurrences of the words that recur (none: 0). Elsewhere
+// every word weighs its length, and the repeats are the fewest hits of a word.
+ClusterWeight Weigh(Ranker& ranker, std::span<const NodeHit> cluster, bool is_scored) {
+  constexpr uint32_t kLongWord = 2;
   ranker.tallied_rows.clear();
   for (const NodeHit& hit : cluster) {
     RowTally& tally = ranker.tallies[hit.row];
@@ -40,28 +56,45 @@ Proximity Weigh(Ranker& ranker, std::span<const NodeHit> cluster) {
       ranker.tallied_rows.push_back(hit.row);
     }
   }
-  Proximity found{.repeats = UINT32_MAX};
+  ClusterWeight found{.words = static_cast<uint32_t>(ranker.tallied_rows.size())};
+  uint32_t fewest = UINT32_MAX;
   for (const uint32_t row : ranker.tallied_rows) {
     const RowTally tally = std::exchange(ranker.tallies[row], {});
-    found.weight += tally.length;
-    found.repeats = std::min(found.repeats, tally.hits);
+    const uint32_t length = WordLength(ranker, row, tally);
+    if (!is_scored) {
+      found.weight += length;
+      fewest = std::min(fewest, tally.hits);
+      continue;
+    }
+    const bool recurs = tally.hits > 1;
+    found.weight += length >= kLongWord ? length : static_cast<uint32_t>(recurs);
+    if (recurs) fewest = std::min(fewest, tally.hits - 1);
   }
-  return ranker.tallied_rows.size() > 1 ? found : Proximity{};
+  found.repeats = fewest == UINT32_MAX ? 0 : fewest;
+  return found;
 }
 
-void CloseCluster(Ranker& ranker, std::span<const NodeHit> cluster, size_t words) {
+// A cluster heavier than the best becomes the best; one as heavy adds its repeats, and its span
+// where it is shorter.
+void CloseCluster(Ranker& ranker, std::span<const NodeHit> cluster, size_t words, bool is_scored) {
   Proximity& best = ranker.proximity;
-  const Proximity found = Weigh(ranker, cluster);
-  if (found.weight == 0 || found.weight < best.weight) return;
-  if (found.weight > best.weight) best = {.weight = found.weight, .ties = best.ties};
+  const ClusterWeight found = Weigh(ranker, cluster, is_scored);
+  if (found.words < 2 || found.weight < best.weight) return;
 
   const Place extent = EndOf(cluster.back()) - PlaceOf(cluster.front());
   const uint32_t span =
       HasCompleteRun(cluster, words) ? 0 : static_cast<uint32_t>(std::min<Place>(extent, kNoSpan));
-  uint32_t& kept_span = IsLeading(cluster.front()) ? best.leading_span : best.span;
-  kept_span = std::min(kept_span, span);
-  best.is_leading = best.is_leading || IsLeading(cluster.front());
-  best.repeats += found.repeats;
+  const bool is_leading = IsLeading(cluster.front());
+  uint32_t& kept_span = is_leading ? best.leading_span : best.span;
+  if (found.weight > best.weight) {
+    best.weight = found.weight;
+    best.repeats = found.repeats;
+    best.is_leading = is_leading;
+    kept_span = span;
+  } else {
+    kept_span = std::min(kept_span, span);
+    best.repeats += found.repeats;
+  }
 }
 
 bool IsLoneUnit(const Ranker& ranker, const NodeHit& hit) {
@@ -70,26 +103,27 @@ bool IsLoneUnit(const Ranker& ranker, const NodeHit& hit) {
 
 }  // namespace
 
-void DocHitsCluster(Ranker& ranker, const ColumnMatch& column) {
+void DocHitsCluster(Ranker& ranker, const ColumnMatch& column, bool is_scored) {
   const std::span<const NodeHit> hits = column.hits;
-  if (hits.empty()) return;
-  if (ranker.has_one_leaf && column.words.size() == 1) {
-    ranker.proximity = {.weight = hits.front().length,
-                        .repeats = static_cast<uint32_t>(hits.size()),
-                        .is_leading = IsLeading(hits.front()),
-                        .leading_span = 0,
-                        .span = 0};
-    return;
-  }
   size_t start = 0;
   for (size_t end = 1; end <= hits.size(); ++end) {
     if (end < hits.size() && ContinuesCluster(hits[end - 1], hits[end])) continue;
-    CloseCluster(ranker, hits.subspan(start, end - start), column.words.size());
+    CloseCluster(ranker, hits.subspan(start, end - start), column.words.size(), is_scored);
     start = end;
   }
 }
 
-void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column) {
+void DocHitsLoneLeaf(Ranker& ranker, const ColumnMatch& column) {
+  const std::span<const NodeHit> hits = column.hits;
+  if (hits.empty()) return;
+  Proximity& best = ranker.proximity;
+  best.weight = hits.front().length;
+  best.repeats = static_cast<uint32_t>(hits.size());
+  best.is_leading = IsLeading(hits.front());
+  best.leading_span = best.span = 0;
+}
+
+void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column, bool is_scored) {
   const std::span<const NodeHit> hits = column.hits;
   const auto joins = [&](size_t later) {
     return later > 0 && later < hits.size() && hits[later - 1].row != hits[later].row &&
@@ -102,7 +136,7 @@ void DiscountIsolatedUnits(Ranker& ranker, ColumnMatch& column) {
   }
   for (MatchedWord& word : column.words) {
     const uint32_t isolated = std::exchange(ranker.tallies[word.row_number].isolated, 0);
-    if (word.count > 0) word.count -= std::min(isolated, word.count - 1);
+    if (is_scored || word.group != nullptr) word.count -= std::min(isolated, word.count);
   }
 }
 

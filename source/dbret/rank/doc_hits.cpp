@@ -97,6 +97,56 @@ void DocWeightColumnsOpen(Ranker& ranker, std::span<ColumnSlot* const> columns) 
   if (!ids.empty()) ranker.weights = CacheWeightOpen(ranker.data, ids);
 }
 
+// Whether a positional operator stands for its words: only those of their hits count that it has
+// kept.
+bool IsGroup(const Ranker& ranker, const QueryNode& node) {
+  const bool takes_groups = (ranker.options.switches & YKS_SWITCH_SEQUENTIAL) == 0;
+  return takes_groups && node.eval.is_positional && HasPositions(node) &&
+         node.eval.type != QueryNodeType::kComp;
+}
+
+bool IsLeaf(const Ranker& ranker, const QueryNode& node) {
+  return IsWordNode(node) || IsGroup(ranker, node);
+}
+
+// Whether a leaf's row has a weight for scoring: a term its weight with its rarity, a phrase that
+// of its words and a record list its own; a positional operator has none, its words having theirs.
+bool HasRelevanceWeight(const Ranker& ranker, const QueryNode& leaf) {
+  const NodeTableRow& row = RowOf(ranker, leaf);
+  return row.kind == NodeTableRow::Kind::kPhrase || (!IsGroup(ranker, leaf) && row.factor != 0);
+}
+
+// Counts the leaves of each column, as NodeHitRowsGather finds a record's, but over every operand,
+// and notes the columns in which a leaf has no weight for scoring.
+void CountQueryLeaves(Ranker& ranker, const QueryNode& node) {
+  if (node.eval.is_excluded || node.eval.is_empty) return;
+  if (IsLeaf(ranker, node)) {
+    if (node.eval.row != 0 && node.eval.column != nullptr) {
+      const uint32_t number = node.eval.column->number;
+      ++ranker.query_leaves[number];
+      if (!HasRelevanceWeight(ranker, node)) ranker.scored_columns[number] = false;
+    }
+    return;
+  }
+  switch (node.eval.type) {
+    case QueryNodeType::kAnd:
+    case QueryNodeType::kPosAnd:
+    case QueryNodeType::kOr:
+    case QueryNodeType::kXor:
+    case QueryNodeType::kLike:
+      for (const QueryNode* child : node.children) CountQueryLeaves(ranker, *child);
+      break;
+    case QueryNodeType::kNot:
+      if (!node.children.empty()) CountQueryLeaves(ranker, *node.children.front());
+      break;
+    case QueryNodeType::kComp:
+      if (node.right != nullptr) CountQueryLeaves(ranker, *node.right);
+      break;
+    default:
+      break;
+  }
+}
+
 // ---- On each record ----
 
 void AddLeaf(Ranker& ranker, QueryNode& node) {
@@ -112,8 +162,7 @@ void AddLeaf(Ranker& ranker, QueryNode& node) {
   column.leaves.push_back(&node);
 }
 
-// Finds the nodes through which the record matches. A positional operator stands for its words,
-// since only those of their hits count that it has kept.
+// Finds the nodes through which the record matches.
 void NodeHitRowsGather(Ranker& ranker) {
   if (ranker.gathers_once && std::exchange(ranker.has_gathered, true)) return;
   for (ColumnMatch* column : ranker.matched) {
@@ -122,14 +171,11 @@ void NodeHitRowsGather(Ranker& ranker) {
   }
   ranker.matched.clear();
   ranker.columns.resize(ranker.root.slots.size());
-  const bool takes_groups = (ranker.options.switches & YKS_SWITCH_SEQUENTIAL) == 0;
   std::vector<QueryNode*>& pending = ranker.pending;
   pending.assign(1, ranker.root.tree.top);
   for (size_t i = 0; i < pending.size(); ++i) {
     QueryNode& node = *pending[i];
-    const bool is_group = takes_groups && node.eval.is_positional && HasPositions(node) &&
-                          node.eval.type != QueryNodeType::kComp;
-    if (!IsWordNode(node) && !is_group) {
+    if (!IsLeaf(ranker, node)) {
       NodeMatchingOperands(node, pending);
     } else if (node.eval.row != 0 && node.eval.column != nullptr) {
       AddLeaf(ranker, node);
@@ -200,16 +246,18 @@ void DocHitsMergeLeaf(Ranker& ranker, ColumnMatch& column) {
   HitsMerge(root, column.merged);
   column.hits = column.merged;
 
-  const auto is_scored = [&](const MatchedWord& word) {
-    return word.group == nullptr && RowWeight(ranker, *word.row) > 0;
-  };
-  const bool is_scored_column = std::all_of(column.words.begin(), column.words.end(), is_scored);
+  const bool is_scored_column = ranker.scored_columns[column.slot->number];
   for (MatchedWord& word : column.words) {
     const uint32_t absorbed = std::exchange(word.row->hits.absorbed, 0);
     if (word.group == nullptr) word.count -= std::min(word.count, absorbed);
   }
-  if (is_scored_column && column.words.size() > 1) DiscountIsolatedUnits(ranker, column);
-  if (ranker.scores_by_position) DocHitsCluster(ranker, column);
+  if (column.words.size() > 1) DiscountIsolatedUnits(ranker, column, is_scored_column);
+  if (ranker.scores_by_position) {
+    // A column of one leaf is that leaf's; its words are clustered only when they don't count.
+    const bool is_lone = ranker.query_leaves[column.slot->number] == 1;
+    if (is_lone) DocHitsLoneLeaf(ranker, column);
+    if (!is_lone || !is_scored_column) DocHitsCluster(ranker, column, is_scored_column);
+  }
   if (!is_scored_column && ranker.proximity.weight == 0) ++ranker.proximity.ties;
   if (root.like.character_total != 0) DropStrayUnits(ranker, column);
 }
@@ -321,6 +369,9 @@ bool DocHitsPrepare(RootQueryContext& root, tagYKS_DATADesc& data, Harvest harve
   state.has_scores = !columns.empty() || ranker.options.ranking_mode == YKS_RANK_CONSTANT;
 
   ranker.scores_by_position = state.has_scores && ScoresByPosition(ranker.options);
+  ranker.query_leaves.assign(root.slots.size(), 0);
+  ranker.scored_columns.assign(root.slots.size(), true);
+  CountQueryLeaves(ranker, *root.tree.top);
   ranker.has_one_leaf = survey.leaf_count == 1;
   // Hits, where they are merged, are made anew on each record; nothing else of a lone word's is.
   ranker.gathers_once = ranker.has_one_leaf && IsWordNode(*root.tree.top) && !state.has_hits &&

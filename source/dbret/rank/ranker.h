@@ -38,7 +38,7 @@ inline constexpr uint32_t kNoSpan = 0x10000;
 // The best place where words of the query stand close together.
 struct Proximity {
   uint32_t weight = 0;   // positions that its distinct words cover
-  uint32_t repeats = 0;  // how often all of them occur in it, or in places as good
+  uint32_t repeats = 0;  // how often its words recur in it, or in places as good
   bool is_leading = false;
   // Its extent, at the start of the text and elsewhere; 0 when all the words follow each other.
   uint32_t leading_span = kNoSpan;
@@ -57,7 +57,7 @@ struct RowTally {
 // A word whose posting tells all that a record's score needs of it.
 struct PostedWord {
   const NodeHitList* hits = nullptr;  // frequency and weight byte of its current posting
-  double factor = 0;                  // its own, with its class; 0 when its weight is not above 0
+  double factor = 0;                  // its weight, with its class; 0 when that is not above 0
   bool has_positions = false;
   bool is_single_unit = false;
 };
@@ -89,6 +89,16 @@ struct Ranker {
   uint32_t muted_column = 0;  // whose terms don't count, since the query weights others alone
   std::vector<const ColumnSlot*> preferred_columns{};  // best first
   std::shared_ptr<CacheWeightHandle> weights{};
+  // By slot number: how many of the query's leaves stand in the column, on the record or not.
+  std::vector<uint32_t> query_leaves{};
+  // By slot number: whether every one of those leaves has a weight for scoring, so that the
+  // column's words count. Settled from the query, whatever a record holds.
+  std::vector<bool> scored_columns{};
+
+  // Of the records so far, with coverage: the most terms that a column of one of them matched, and
+  // the most words that a column of that record matched. No report carries them.
+  uint32_t best_terms = 0;
+  uint32_t best_words = 0;
 
   // Of the current record.
   RecordId record = kNoRecord;

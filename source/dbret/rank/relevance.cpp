@@ -169,12 +169,17 @@ double PositionFactor(const Ranker& ranker, const ColumnMatch& column, const Mat
   return factor;
 }
 
+// A term of the query weighs its own weight; a word of a phrase or of a positional operator
+// weighs its weight with its rarity.
 void RelevanceTermScore(const Ranker& ranker, const MatchedWord& word, ColumnMatch& column) {
-  if (RowWeight(ranker, *word.row) <= 0) return;
+  const float weight = RowWeight(ranker, *word.row);
+  if (weight <= 0) return;
   const WordSum sum = SumOverWords(ranker, *word.row);
+  const bool is_plain_term = word.group == nullptr && word.row->kind == NodeTableRow::Kind::kTerm;
   ++column.matched_terms;
   column.matched_words += sum.words;
-  column.score += FrequencyFactor(ranker, word) * PositionFactor(ranker, column, word) * sum.factor;
+  column.score += FrequencyFactor(ranker, word) * PositionFactor(ranker, column, word) *
+                  (is_plain_term ? weight : sum.factor);
 }
 
 // What the column's score is divided by: from a posting when the index carries it there.
@@ -220,22 +225,36 @@ bool UsesCoverage(const Ranker& ranker) {
   return ranker.options.coverage != 0 && ranker.options.coverage != UINT32_MAX;
 }
 
+// With coverage, a text column's score is multiplied by the number of terms that it matched.
 double FullScore(Ranker& ranker) {
   for (ColumnMatch* column : ranker.matched) {
     column->score = column->matched_terms = column->matched_words = 0;
     for (const MatchedWord& word : column->words) RelevanceTermScore(ranker, word, *column);
-    if (UsesCoverage(ranker) && IsPositionalType(column->slot->dict.type)) {
+    if (UsesCoverage(ranker) && IsPositionalType(column->slot->dict.type) &&
+        column->matched_terms >= 1) {
       column->score *= column->matched_terms;
     }
   }
   return RelevanceRecordWeight(ranker);
 }
 
+uint32_t Largest(const Ranker& ranker, uint32_t ColumnMatch::*count) {
+  uint32_t largest = 0;
+  for (const ColumnMatch* column : ranker.matched) largest = std::max(largest, column->*count);
+  return largest;
+}
+
+// Of none, as of one: 1.
 double CubeOfLargest(const Ranker& ranker, uint32_t ColumnMatch::*count) {
-  double largest = 1;
-  for (const ColumnMatch* column : ranker.matched)
-    largest = std::max<double>(largest, column->*count);
+  const double largest = std::max(Largest(ranker, count), 1U);
   return largest * largest * largest;
+}
+
+void NoteBestTerms(Ranker& ranker) {
+  const uint32_t terms = Largest(ranker, &ColumnMatch::matched_terms);
+  if (terms <= ranker.best_terms) return;
+  ranker.best_terms = terms;
+  ranker.best_words = Largest(ranker, &ColumnMatch::matched_words);
 }
 
 // The record holds part of the text, or all of it far apart.
@@ -277,6 +296,7 @@ double CloseMatchScore(const Ranker& ranker, double score) {
 }
 
 double AdjustForCoverage(Ranker& ranker, double score) {
+  if (UsesCoverage(ranker)) NoteBestTerms(ranker);
   if (ranker.options.position_power == 0 && !UsesCoverage(ranker)) return score;
   const Proximity& best = ranker.proximity;
   const uint32_t total = ranker.root.like.character_total;
@@ -348,11 +368,10 @@ void PostedWordsPrepare(Ranker& ranker, std::span<const QueryNode* const> words)
   for (const QueryNode* word : words) {
     posted.every_word.push_back(static_cast<uint32_t>(posted.words.size()));
     const NodeTableRow& row = RowOf(ranker, *word);
+    const float weight = RowWeight(ranker, row);
     posted.words.push_back(
         {.hits = &row.hits,
-         .factor = RowWeight(ranker, row) > 0
-                       ? ClassFactor(posted.counts_hits, row.word_class) * row.factor
-                       : 0,
+         .factor = weight > 0 ? ClassFactor(posted.counts_hits, row.word_class) * weight : 0,
          .has_positions = word->eval.index_mode == IndexMode::kPositional,
          .is_single_unit = IsSingleUnit(row)});
   }
