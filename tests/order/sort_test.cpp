@@ -213,13 +213,23 @@ TEST(Sort, AResultBeyondTheResultLimitIsNotSorted) {
   EXPECT_EQ(server.FetchIds(report), stored);
 }
 
+// "v" is refused to bob and "w" is not. By -v the order is 2 1 3, by -w 3 1 2, and when no key
+// tells two records apart the higher record id comes first.
+TestServer ServerWithARefusedColumn(uint32_t threads) {
+  const Json records = {{{"v", 20}, {"w", 2}}, {{"v", 30}, {"w", 1}}, {{"v", 10}, {"w", 3}}};
+  return TestServer(
+      Catalog({Database("d", Columns({{"v", "int32"}, {"w", "int32"}}), records)}, {"body", "w"}),
+      threads);
+}
+
+// Searches whose sort runs only as the result is read, page by page.
+const std::vector<Json> kSortsOnReading = {{{"incremental", 1}, {"top", 1}},
+                                           {{"limit_records", 1}, {"record_limit", 2}}};
+
 // An order would tell the values of the column, so the sort is refused, after a search and on its
 // own, whether the key orders or weighs.
 TEST_P(SortPaths, AColumnThatTheUserMayNotReadIsRefused) {
-  const Json records = {{{"v", 20}, {"w", 2}}, {{"v", 30}, {"w", 1}}, {{"v", 10}, {"w", 3}}};
-  const TestServer server(
-      Catalog({Database("d", Columns({{"v", "int32"}, {"w", "int32"}}), records)}, {"body", "w"}),
-      GetParam());
+  const TestServer server = ServerWithARefusedColumn(GetParam());
   for (const std::string source : {"d", "every"}) {
     const Json bob = {{"user", "bob"}, {"databases", {source}}};
     const auto ids = [&](const Json& report) {
@@ -227,8 +237,7 @@ TEST_P(SortPaths, AColumnThatTheUserMayNotReadIsRefused) {
     };
     for (const int top : {0, 3}) {
       for (const std::string keys : {"v", "-w;v", "relevance;*v"}) {
-        EXPECT_EQ(ErrorOf(server.Search("goods", With(bob, {{"sort", keys}, {"top", top}}))),
-                  18524)
+        EXPECT_EQ(ErrorOf(server.Search("goods", With(bob, {{"sort", keys}, {"top", top}}))), 18524)
             << source << " by " << keys << " top " << top;
       }
       EXPECT_THAT(ids(server.Search("goods", With(bob, {{"sort", "w"}, {"top", top}}))),
@@ -243,6 +252,67 @@ TEST_P(SortPaths, AColumnThatTheUserMayNotReadIsRefused) {
     EXPECT_EQ(server.Must(sort)["ordered"], 3);
     EXPECT_THAT(ids(report), ElementsAre(3, 1, 2));
   }
+}
+
+TEST_P(SortPaths, ASearchWhoseSortWaitsForTheReadingRefusesAtOnce) {
+  const TestServer server = ServerWithARefusedColumn(GetParam());
+  for (const std::string source : {"d", "every"}) {
+    const Json bob = {{"user", "bob"}, {"databases", {source}}};
+    for (const Json& later : kSortsOnReading) {
+      for (const std::string keys : {"-v", "-w;v", "relevance;*v"}) {
+        EXPECT_EQ(ErrorOf(server.Search("goods", With(With(bob, later), {{"sort", keys}}))), 18524)
+            << source << " by " << keys << later;
+      }
+      const Json readable = server.Search("goods", With(With(bob, later), {{"sort", "-w"}}));
+      EXPECT_THAT(server.FetchIds(readable, {{"user", "bob"}, {"columns", "body"}}),
+                  ElementsAre(3, 1, 2))
+          << source << later;
+      const Json owner =
+          server.Search("goods", With(With(later, {{"databases", {source}}}), {{"sort", "-v"}}));
+      EXPECT_THAT(server.FetchIds(owner), ElementsAre(2, 1, 3)) << source << later;
+    }
+  }
+}
+
+TEST_P(SortPaths, AKeyOnARefusedColumnStaysWithoutValuesWhenTheCallerKeepsPositions) {
+  const TestServer server = ServerWithARefusedColumn(GetParam());
+  for (const std::string source : {"d", "every"}) {
+    const Json bob = {{"user", "bob"}, {"databases", {source}}, {"keep_positions", 1}};
+    const auto ids = [&](const Json& report) {
+      return server.FetchIds(report, {{"user", "bob"}, {"columns", "body"}});
+    };
+    for (const Json& how : {Json::object(), Json{{"top", 3}}, kSortsOnReading[0]}) {
+      const Json report = server.Search("goods", With(With(bob, how), {{"sort", "-v;-w"}}));
+      EXPECT_THAT(ids(report), ElementsAre(3, 1, 2)) << source << how;
+      // The weight column of the relevance is refused too: every record weighs the same.
+      const Json weighed = server.Search("goods", With(With(bob, how), {{"sort", "relevance;*v"}}));
+      EXPECT_THAT(ids(weighed), ElementsAre(3, 2, 1)) << source << how;
+    }
+    const Json report = server.Search("goods", {{"user", "bob"}, {"databases", {source}}});
+    const Json classify =
+        Request("classify", report,
+                {{"user", "bob"}, {"column", "body"}, {"class_order", 1}, {"sort", "-v;-w"}});
+    EXPECT_EQ(ErrorOf(server.Call(classify)), 18524) << source;
+    EXPECT_THAT(server.Must(With(classify, {{"keep_positions", 1}}))["classes"],
+                testing::SizeIs(1));
+    EXPECT_THAT(ids(report), ElementsAre(3, 1, 2)) << source;
+    server.Must(Request("sort", report, {{"user", "bob"}, {"sort", ""}}));
+    EXPECT_THAT(ids(report), ElementsAre(1, 2, 3)) << source;
+
+    const Json sort =
+        Request("sort", report, {{"user", "bob"}, {"sort", "-v;-w"}, {"keep_positions", true}});
+    EXPECT_EQ(server.Must(With(sort, {{"vector", 1}}))["ordered"], 3);
+    EXPECT_THAT(ids(report), ElementsAre(3, 1, 2)) << source;
+    const Json rows = server.Must(
+        Request("sort_keys", report, {{"user", "bob"}, {"first", 1}, {"count", 3}}))["rows"];
+    ASSERT_EQ(rows.size(), 3);
+    for (int at = 0; at < 3; ++at) {
+      EXPECT_EQ(rows[at]["keys"], Json({"", std::to_string(3 - at)})) << source;
+    }
+    EXPECT_EQ(ErrorOf(server.Call(With(sort, {{"keep_positions", false}}))), 18524) << source;
+  }
+  const Json weighed_by_owner = server.Search("goods", InEvery({{"sort", "relevance;*v"}}));
+  EXPECT_THAT(server.FetchIds(weighed_by_owner), ElementsAre(2, 1, 3));
 }
 
 TEST(Sort, DeletedRecordsHaveNoValues) {

@@ -191,7 +191,8 @@ Verdict ScreenRecord(Classification& run, ClassSection& section, RecordId record
 
 // The request's own keys. Under a limit per class it has none: each class keeps its newest records.
 std::optional<SortSpec> OwnKeys(const tagYKS_ClassDBRec& request) {
-  tagYKS_SortDBRec sort{.tolerate_missing = request.tolerate_missing,
+  tagYKS_SortDBRec sort{.keep_positions = request.keep_positions,
+                        .tolerate_missing = request.tolerate_missing,
                         .lower_case = !request.match_case,
                         .sort = request.sort};
   std::optional<SortSpec> spec = SortSpecParse(sort);
@@ -215,7 +216,10 @@ bool SortByClass(Classification& run, SortSpec& spec, tagHYTGROUP* group, NewOrd
                         return ScreenRecord(run, run.sections[section], record);
                       }};
   const std::string name(FieldText(request.column));
-  spec.keys.insert(spec.keys.begin(), SortKeyName{name, name, request.class_order != 0, true});
+  spec.keys.insert(spec.keys.begin(), SortKeyName{.text = name,
+                                                  .column = name,
+                                                  .ascending = request.class_order != 0,
+                                                  .may_be_missing = true});
   return SortIntoNewOrder(run.history, goal, group, run.watch, order);
 }
 

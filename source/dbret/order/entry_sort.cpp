@@ -22,6 +22,11 @@ namespace {
 
 constexpr int32_t kNoLimitMark = 40;
 
+ColumnSource SourceOf(const tagYKS_UserDict& user, const HistDatabaseRecord& section) {
+  return {user.id, user.group, section.view, section.database,
+          (section.flags & kSectionPublic) != 0};
+}
+
 std::vector<uint32_t> PlacesLeftOver(SortWork& work, std::span<const HistTriple> best) {
   if (!work.keeps_rest) return {};
   std::vector<uint32_t> kept;
@@ -72,11 +77,20 @@ std::shared_ptr<SortWork> SortWorkBuild(const tagYKS_SortDBRec& request,
       *spec, SortKeyTableOf(*spec), user, {.limit = request.top}, request.vector != 0, keeps_rest});
 }
 
+bool SortKeysCheck(const tagYKS_SortDBRec& request, const tagYKS_UserDict& user,
+                   const HistDatabaseRecord& section, const Watch& watch) {
+  tagYKS_SortDBRec checked = request;
+  const std::optional<SortSpec> spec = SortSpecParse(checked);
+  if (!spec) return false;
+  SortKeyTable table = SortKeyTableOf(*spec);
+  return SortKeysPrepare(*spec, section, SourceOf(user, section), watch.start_time, table)
+      .has_value();
+}
+
 bool SortWorkAddEntries(SortWork& work, const HistDatabaseRecord& section,
                         std::span<const HistTriple> triples, Watch& watch) {
-  const ColumnSource source{work.user.id, work.user.group, section.view, section.database,
-                            (section.flags & kSectionPublic) != 0};
-  const auto bound = SortKeysPrepare(work.spec, section, source, watch.start_time, work.table);
+  const auto bound = SortKeysPrepare(work.spec, section, SourceOf(work.user, section),
+                                     watch.start_time, work.table);
   if (!bound) return false;
   KeyReader reader{*bound, work.table};
   if (!KeyReaderOpen(reader)) return false;

@@ -21,6 +21,10 @@ bool SortIsByRelevanceAlone(const tagYKS_SortDBRec& request);
 // for which no two records may have the same place.
 std::shared_ptr<SortWork> SortWorkBuild(const tagYKS_SortDBRec& request,
                                         const tagYKS_UserDict& user, bool keeps_rest);
+// Binds the keys to a section as offering its records would, and reads none of them: a search
+// whose sort waits for the reading refuses at once what that sort would refuse.
+bool SortKeysCheck(const tagYKS_SortDBRec& request, const tagYKS_UserDict& user,
+                   const HistDatabaseRecord& section, const Watch& watch);
 // Offers records of one section. Each keeps its `place`, whatever the caller means by that. Equal
 // keys fall to the higher record id, and then to the section with the lower sequence number.
 bool SortWorkAddEntries(SortWork& work, const HistDatabaseRecord& section,

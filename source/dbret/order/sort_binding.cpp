@@ -21,11 +21,14 @@ DateKey LocalDateKey(int64_t seconds) {
   return key;
 }
 
-// An order would tell the values of a column that the user may not read, so such a key is refused,
-// as a modifier is.
-bool FindKeyColumn(const ColumnSource& source, const SortKeyName& name, tagYKS_ColumnDict& column) {
-  return FindColumn(source, name.column, name.may_be_missing, column) &&
-         (column.id == 0 || ColumnReadCheck(source, column));
+// Finds the column of a key or a modifier: its id is 0 when the database lacks it. An order would
+// tell the values of a column that the user may not read, so such a key is refused, unless the
+// caller lets it stay without values; then `is_readable` is cleared.
+bool FindKeyColumn(const ColumnSource& source, const SortKeyName& name, tagYKS_ColumnDict& column,
+                   bool& is_readable) {
+  if (!FindColumn(source, name.column, name.may_be_missing, column)) return false;
+  is_readable = column.id == 0 || MayReadColumn(source, column);
+  return is_readable || name.may_be_refused || ColumnReadCheck(source, column);
 }
 
 bool BindKey(const ColumnSource& source, const SortKeyName& name, int64_t now, SortKeySpec& key) {
@@ -34,7 +37,8 @@ bool BindKey(const ColumnSource& source, const SortKeyName& name, int64_t now, S
     return true;
   }
   tagYKS_ColumnDict column{};
-  if (!FindKeyColumn(source, name, column)) return false;
+  bool is_readable = true;
+  if (!FindKeyColumn(source, name, column, is_readable)) return false;
   if (column.id == 0) return true;
 
   const std::optional<KeyType> type = KeyTypeOf(column);
@@ -42,15 +46,19 @@ bool BindKey(const ColumnSource& source, const SortKeyName& name, int64_t now, S
     return Fail(ErrorCode::kBadSortKey, name.text);
   }
   if (!type) return Fail(ErrorCode::kUnsortableColumn, name.text);
-  key = {.column = column.id, .type = *type};
+  // A refused column keeps its type, so that its empty values compare as those of the others do.
+  key = {.column = is_readable ? column.id : 0, .type = *type};
   for (const int64_t age : name.bucket_ages) key.buckets.push_back(LocalDateKey(now - age));
   return true;
 }
 
-// The first number and the first date count; any other modifier does nothing.
+// The first number and the first date count; any other modifier does nothing, nor does one on a
+// column that is refused.
 bool BindModifier(const ColumnSource& source, const SortKeyName& name, BoundKeys& bound) {
   tagYKS_ColumnDict column{};
-  if (!FindKeyColumn(source, name, column)) return false;
+  bool is_readable = true;
+  if (!FindKeyColumn(source, name, column, is_readable)) return false;
+  if (!is_readable) return true;
   const std::optional<KeyType> type = KeyTypeOf(column);
   if (type == YKS_KEY_DATE && bound.recency_column == 0) {
     bound.recency_column = column.id;

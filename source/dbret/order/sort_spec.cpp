@@ -82,11 +82,14 @@ bool CheckDistinct(std::span<const std::string> texts) {
   return true;
 }
 
-bool ParseKeys(std::span<const std::string> texts, bool tolerate_missing, SortSpec& spec) {
+bool ParseKeys(std::span<const std::string> texts, const tagYKS_SortDBRec& request,
+               SortSpec& spec) {
   if (texts.size() >= kMostSortKeys) return Fail(ErrorCode::kBadSortKey, texts.back());
   if (!CheckDistinct(texts)) return false;
   for (const std::string& text : texts) {
-    SortKeyName key{.text = text, .may_be_missing = tolerate_missing};
+    SortKeyName key{.text = text,
+                    .may_be_missing = request.tolerate_missing != 0,
+                    .may_be_refused = request.keep_positions != 0};
     if (!ParseKey(key)) return Fail(ErrorCode::kBadSortKey, text);
     spec.uses_relevance |= key.IsRelevance();
     const bool is_modifier = text.starts_with(kModifierPrefix) && !key.IsRelevance();
@@ -107,7 +110,7 @@ std::optional<SortSpec> SortSpecParse(tagYKS_SortDBRec& request) {
   const auto is_modifier = [](const std::string& text) { return text[0] == kModifierPrefix; };
   if (spec.is_lifo || std::all_of(texts.begin(), texts.end(), is_modifier)) return spec;
 
-  if (!ParseKeys(texts, request.tolerate_missing != 0, spec)) return std::nullopt;
+  if (!ParseKeys(texts, request, spec)) return std::nullopt;
   request.key_count = static_cast<uint32_t>(texts.size());
   request.uses_relevance = spec.uses_relevance;
   return spec;

@@ -14,6 +14,7 @@ struct SortKeyName {
   std::string column;  // empty: the key is the relevance
   bool ascending = true;
   bool may_be_missing = false;         // a database without the column has no values for it
+  bool may_be_refused = false;         // a column that the user may not read has no values for it
   std::vector<int64_t> bucket_ages{};  // seconds before now; dates between two of them are equal
 
   bool IsRelevance() const { return column.empty(); }

@@ -113,8 +113,13 @@ SearchCounts CountsOf(const HistDatabaseRecord& record, const SearchPlan& plan) 
   return {record.hit_count, record.hit_count, record.position_count};
 }
 
+// An incremental result is sorted as it is read, and its keys are bound to each section now, when
+// a search that sorts at once binds them: what that sort refuses fails the search, not the reading.
 bool OfferToSort(const SearchPlan& plan, std::span<HistTriple> triples, uint32_t hits_before,
                  BuiltSection& section) {
+  if (plan.in_search_sort && plan.is_incremental) {
+    return SortKeysCheck(*plan.in_search_sort, plan.user, section.record, plan.watch);
+  }
   const uint32_t room = plan.result_limit - std::min(plan.result_limit, hits_before);
   triples = triples.first(std::min<size_t>(triples.size(), room));
   if (!plan.in_search_sort || triples.empty()) return true;
