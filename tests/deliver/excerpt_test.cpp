@@ -150,13 +150,26 @@ TEST(Excerpt, FragmentsKeepTheSameHitsWhereverTheWindowBegins) {
   const ExcerptRules rules{.budget = 24, .lead = YKS_LEAD_FRAGMENTS};
   const std::string english = "[fox] dd [fox] dd [fox]";
   const std::string chinese = "[狐]日月[狐]盈昃[狐]";
-  ExpectShapes({{rules, "aaaa bbbb cccc " + english + " zz zz zz zz zz",
-                 "... " + english + " zz..."},
-                {rules, "qqq qqq qqq qqq qqq qqq aaaa bbbb cccc " + english + " zz zz zz zz zz",
-                 "... " + english + "..."},
-                {rules, "天地玄黄" + chinese + "辰宿列张寒来暑往", "..." + chinese + "辰..."},
-                {rules, "秋收冬藏闰余成岁律吕调阳天地玄黄" + chinese + "辰宿列张寒来暑往",
-                 "..." + chinese + "..."}},
+  ExpectShapes(
+      {{rules, "aaaa bbbb cccc " + english + " zz zz zz zz zz", "... " + english + " zz..."},
+       {rules, "qqq qqq qqq qqq qqq qqq aaaa bbbb cccc " + english + " zz zz zz zz zz",
+        "... " + english + "..."},
+       {rules, "天地玄黄" + chinese + "辰宿列张寒来暑往", "..." + chinese + "辰..."},
+       {rules, "秋收冬藏闰余成岁律吕调阳天地玄黄" + chinese + "辰宿列张寒来暑往",
+        "..." + chinese + "..."}},
+      Windowed);
+}
+
+// The window opens at the start of its first hit's sentence, at most 18 bytes before the hit, with
+// the brackets that open that sentence. One that opens a clause further back stays out: the text
+// from there to the hit could outgrow the length and leave the hit out.
+TEST(Excerpt, AWindowOpensWithTheBracketsOfItsSentenceOnly) {
+  const ExcerptRules rules{.budget = 30, .lead = YKS_LEAD_BEST_WINDOW};
+  ExpectShapes({{rules, "Some words here (see the note) and then far away the [otter] swims.",
+                 "...then far away the [otter] swims."},
+                {rules, "Some words (here) " + Filler(200) + ". So the [otter] swims.",
+                 "...So the [otter] swims."},
+                {rules, Filler(40) + ". ([otter] swims) and more", "...([otter] swims) and more"}},
                Windowed);
 }
 
